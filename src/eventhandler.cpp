@@ -1,0 +1,89 @@
+// eventhandler.cpp: the binding tables and the per-frame dispatch of SDL events.
+#include "eventhandler.h"
+
+#include <cassert>
+
+#include "main.h"
+#include "pen.h"
+
+static_assert(SDLK_LAST == KEY_SYMBOLS_MAX, "the key table covers every SDL 1.2 key symbol");
+
+action *map_key[KEY_SYMBOLS_MAX];
+action *map_joybutton[JOYBUTTONS_MAX];
+action *action_quit_ptr = &action_quit;
+
+void eventhandler_init_default()
+{
+}
+
+void eventhandler_quit_map(action *action_ptr)
+{
+    action_quit_ptr = action_ptr;
+}
+
+void eventhandler_key_map(int key_symbol, action *action_ptr)
+{
+    map_key[key_symbol] = action_ptr;
+}
+
+void eventhandler_joybutton_map(int button, action *action_ptr)
+{
+    map_joybutton[button] = action_ptr;
+}
+
+void eventhandler_key_map_load(const eventhandler_map_entry *map, int count)
+{
+    assert(map != 0);
+    for (int i = 0; i < count; ++i) {
+        map_key[map[i].code] = map[i].action_ptr;
+    }
+}
+
+void eventhandler_joybutton_map_load(const eventhandler_map_entry *map, int count)
+{
+    assert(map != 0);
+    for (int i = 0; i < count; ++i) {
+        map_joybutton[map[i].code] = map[i].action_ptr;
+    }
+}
+
+static void eventhandler_event_dispatch(const SDL_Event *event_ptr)
+{
+    switch (event_ptr->type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        // SDL 1.2 delivers only symbols 0..322; anything else is no key of ours.
+        const int key_symbol = static_cast<int>(event_ptr->key.keysym.sym);
+        if (key_symbol >= 0 && key_symbol < KEY_SYMBOLS_MAX) {
+            action_invoke(map_key[key_symbol], event_ptr);
+        }
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        pen_warp(event_ptr->motion.x, event_ptr->motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        pen_draw_flag_set(1);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        pen_draw_flag_set(0);
+        break;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+        action_invoke(map_joybutton[event_ptr->jbutton.button], event_ptr);
+        break;
+    case SDL_QUIT:
+        action_invoke(action_quit_ptr, event_ptr);
+        break;
+    default:
+        break;
+    }
+}
+
+void eventhandler_process_events()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        eventhandler_event_dispatch(&event);
+    }
+}

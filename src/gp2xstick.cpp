@@ -1,0 +1,96 @@
+// gp2xstick.cpp: the handheld's eight-way stick steering the pen.
+#include "gp2xstick.h"
+
+#include "eventhandler.h"
+#include "pen.h"
+
+std::uint32_t stick_direction;
+std::int32_t cursor_speed;
+std::int32_t cursor_velocity_x;
+std::int32_t cursor_velocity_y;
+
+action stick_action_motion;
+action *const stick_action_motion_ptr = &stick_action_motion;
+
+namespace {
+
+struct stick_direction_row {
+    std::uint8_t button;   // GP2X button number
+    std::uint32_t bit;     // its bit in stick_direction
+    std::int32_t dx, dy;   // velocity in units of cursor_speed; y grows downwards
+};
+
+// In priority order: straight beats diagonal, and up beats down beats left beats right.
+constexpr stick_direction_row stick_directions[] = {
+    /* up         */ {0, 1, 0, -1},
+    /* down       */ {4, 2, 0, 1},
+    /* left       */ {2, 4, -1, 0},
+    /* right      */ {6, 8, 1, 0},
+    /* up-left    */ {1, 16, -1, -1},
+    /* up-right   */ {7, 32, 1, -1},
+    /* down-left  */ {3, 64, -1, 1},
+    /* down-right */ {5, 128, 1, 1},
+};
+
+static_assert(sizeof stick_directions / sizeof stick_directions[0] == 8);
+
+constexpr std::int32_t CURSOR_SPEED_DEFAULT = 3;
+
+}  // namespace
+
+void stick_init_default()
+{
+    cursor_speed = CURSOR_SPEED_DEFAULT;
+    stick_actions_init();
+    stick_direction = 0;
+    cursor_velocity_x = 0;
+    cursor_velocity_y = 0;
+    for (const stick_direction_row &row : stick_directions) {
+        eventhandler_joybutton_map(row.button, stick_action_motion_ptr);
+    }
+}
+
+void stick_actions_init()
+{
+    action_init(&stick_action_motion, stick_action_motion_function);
+}
+
+void stick_action_motion_function(action *, const SDL_Event *event_ptr)
+{
+    std::uint32_t bit = 0;
+    for (const stick_direction_row &row : stick_directions) {
+        if (row.button == event_ptr->jbutton.button) {
+            bit = row.bit;
+        }
+    }
+    switch (event_trigger_state(event_ptr)) {
+    case TRIGGER_STATE_PRESSED:
+        stick_direction |= bit;
+        break;
+    case TRIGGER_STATE_RELEASED:
+        stick_direction &= ~bit;
+        break;
+    default:
+        break;
+    }
+}
+
+void stick_pen_move()
+{
+    // With no direction held the pointer is left alone, so the mouse steers freely.
+    if (stick_direction == 0) {
+        cursor_velocity_x = 0;
+        cursor_velocity_y = 0;
+        return;
+    }
+    for (const stick_direction_row &row : stick_directions) {
+        if (stick_direction & row.bit) {
+            cursor_velocity_x = row.dx * cursor_speed;
+            cursor_velocity_y = row.dy * cursor_speed;
+            break;
+        }
+    }
+    pen_move(cursor_velocity_x, cursor_velocity_y);
+    // The pointer follows the pen, so later pointer motion continues from here.
+    SDL_WarpMouse(static_cast<Uint16>(pen.x), static_cast<Uint16>(pen.y));
+}

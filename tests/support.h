@@ -1,0 +1,32 @@
+// support.h: shared fixtures for the tests: a 16-bit surface and a fresh field.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sandbox.h"
+
+// Opens SDL's windowless video driver with a 320 x 240 16-bit video surface and
+// builds the catalogue on it, leaving an empty, fresh field. Scripted draws are
+// cleared when the test ends.
+class FieldTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// Scripts the next draws of the random source; the values live in the object, so
+// keep it alive while the draws are taken.
+class ScriptedDraws {
+public:
+    ScriptedDraws(std::initializer_list<std::uint32_t> draws);
+    ~ScriptedDraws();
+    std::size_t remaining() const;
+private:
+    std::vector<std::uint32_t> draws_;
+};
+
+// Fills the field rectangle [x0, x1] x [y0, y1] with an element, through the grid operations.
+void field_fill(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::uint32_t element);
