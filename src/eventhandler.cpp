@@ -2,6 +2,8 @@
 #include "eventhandler.h"
 
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 
 #include "main.h"
 #include "pen.h"
@@ -52,8 +54,12 @@ static void eventhandler_event_dispatch(const SDL_Event *event_ptr)
     switch (event_ptr->type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        // SDL 1.2 delivers only symbols 0..322; anything else is no key of ours.
-        const int key_symbol = static_cast<int>(event_ptr->key.keysym.sym);
+        // SDL 1.2 delivers only symbols 0..322; anything else is no key of ours. The
+        // field is read as the 32-bit word it is: SDLKey only names values up to 511,
+        // so loading a larger symbol through the enumeration would be undefined.
+        std::int32_t key_symbol = 0;
+        static_assert(sizeof event_ptr->key.keysym.sym == sizeof key_symbol);
+        std::memcpy(&key_symbol, &event_ptr->key.keysym.sym, sizeof key_symbol);
         if (key_symbol >= 0 && key_symbol < KEY_SYMBOLS_MAX) {
             action_invoke(map_key[key_symbol], event_ptr);
         }
