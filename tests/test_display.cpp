@@ -1,0 +1,511 @@
+// test_display.cpp: the renderer's fills, cell writes, locking and pixel addressing, read back from real surfaces.
+#include "support.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+
+#include <SDL.h>
+
+#include "display.h"
+
+// ---- The renderer's SDL calls, observed
+//
+// These definitions in the test program take the place of the library's for the
+// renderer: the linker binds the program's own calls to them. Each records the
+// call and passes it on to SDL. A test can make the nth lock fail, and can leave
+// the fills out so that only the renderer's own pixel writes reach the surface.
+namespace observed {
+
+struct fill_call {
+    SDL_Rect rectangle;
+    Uint32 color;
+};
+
+std::vector<fill_call> fills;
+// One letter per call in order: F fill, L lock, U unlock, X failed lock.
+std::string calls;
+bool recording = false;
+bool fills_performed = true;
+int lock_failing = 0;   // the lock (counted from 1) that fails; 0: none
+int locks = 0;
+
+void reset()
+{
+    fills.clear();
+    calls.clear();
+    recording = false;
+    fills_performed = true;
+    lock_failing = 0;
+    locks = 0;
+}
+
+template <typename function>
+function library_function(const char *name)
+{
+    return reinterpret_cast<function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace observed
+
+extern "C" int SDL_FillRect(SDL_Surface *dst, SDL_Rect *dstrect, Uint32 color)
+{
+    using function = int (*)(SDL_Surface *, SDL_Rect *, Uint32);
+    static const function library = observed::library_function<function>("SDL_FillRect");
+    if (observed::recording) {
+        observed::fills.push_back({dstrect != nullptr ? *dstrect : SDL_Rect{}, color});
+        observed::calls += 'F';
+        if (!observed::fills_performed) {
+            return 0;
+        }
+    }
+    return library(dst, dstrect, color);
+}
+
+extern "C" int SDL_LockSurface(SDL_Surface *surface)
+{
+    using function = int (*)(SDL_Surface *);
+    static const function library = observed::library_function<function>("SDL_LockSurface");
+    if (observed::recording) {
+        ++observed::locks;
+        if (observed::locks == observed::lock_failing) {
+            observed::calls += 'X';
+            return -1;
+        }
+        observed::calls += 'L';
+    }
+    return library(surface);
+}
+
+extern "C" void SDL_UnlockSurface(SDL_Surface *surface)
+{
+    using function = void (*)(SDL_Surface *);
+    static const function library = observed::library_function<function>("SDL_UnlockSurface");
+    if (observed::recording) {
+        observed::calls += 'U';
+    }
+    library(surface);
+}
+
+namespace {
+
+// No element's colour: a pixel that still shows it was written by nobody.
+constexpr std::uint16_t SENTINEL = 0xa5a5;
+constexpr std::uint8_t SENTINEL_BYTE = 0xa5;
+
+std::uint16_t pixel_get(const SDL_Surface *surface, int x, int y)
+{
+    std::uint16_t value;
+    std::memcpy(&value, static_cast<const std::uint8_t *>(surface->pixels) + y * surface->pitch + x * 2, sizeof value);
+    return value;
+}
+
+void surface_paint(SDL_Surface *surface, std::uint16_t color)
+{
+    for (int y = 0; y < FIELD_HEIGHT; ++y) {
+        for (int x = 0; x < FIELD_WIDTH; ++x) {
+            std::memcpy(static_cast<std::uint8_t *>(surface->pixels) + y * surface->pitch + x * 2, &color,
+                        sizeof color);
+        }
+    }
+}
+
+using picture = std::vector<std::uint16_t>;  // row-major, 320 x 240
+
+picture surface_picture(const SDL_Surface *surface)
+{
+    picture pixels;
+    for (int y = 0; y < FIELD_HEIGHT; ++y) {
+        for (int x = 0; x < FIELD_WIDTH; ++x) {
+            pixels.push_back(pixel_get(surface, x, y));
+        }
+    }
+    return pixels;
+}
+
+// What a correct drawing shows: every pixel in the colour of its cell's element.
+picture field_picture()
+{
+    picture pixels;
+    for (int y = 0; y < FIELD_HEIGHT; ++y) {
+        for (int x = 0; x < FIELD_WIDTH; ++x) {
+            pixels.push_back(particle_color_get(sandbox_particle_get(x, y)));
+        }
+    }
+    return pixels;
+}
+
+::testing::AssertionResult pictures_equal(const picture &actual, const picture &expected)
+{
+    int differing = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        if (actual[i] != expected[i] && differing++ == 0) {
+            first = i;
+        }
+    }
+    if (differing == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << differing << " pixels differ, the first at (" << first % FIELD_WIDTH
+                                         << ", " << first / FIELD_WIDTH << "): " << actual[first] << ", expected "
+                                         << expected[first];
+}
+
+// A 320 x 240 RGB565 surface over a buffer of the test's own, every byte of which
+// starts as SENTINEL_BYTE. It becomes the renderer's screen, and the catalogue is
+// built on it; the previous screen comes back when it goes.
+class own_surface {
+public:
+    own_surface(int pitch, bool must_lock) : buffer_(static_cast<std::size_t>(pitch) * FIELD_HEIGHT, SENTINEL_BYTE)
+    {
+        surface_ = SDL_CreateRGBSurfaceFrom(buffer_.data(), FIELD_WIDTH, FIELD_HEIGHT, 16, pitch, 0xf800, 0x07e0,
+                                            0x001f, 0);
+        if (surface_ == nullptr) {
+            return;
+        }
+        if (must_lock) {
+            // What the handheld's video surface carries, and what makes SDL_MUSTLOCK hold.
+            surface_->flags |= SDL_HWSURFACE;
+        }
+        previous_ = screen;
+        sandbox_display_init(surface_, FIELD_WIDTH, FIELD_HEIGHT);
+        sandbox_init();
+    }
+    ~own_surface()
+    {
+        if (surface_ != nullptr) {
+            sandbox_display_init(previous_, FIELD_WIDTH, FIELD_HEIGHT);
+            surface_->flags &= ~SDL_HWSURFACE;
+            SDL_FreeSurface(surface_);
+        }
+    }
+    SDL_Surface *surface() const { return surface_; }
+    std::vector<std::uint8_t> &bytes() { return buffer_; }
+
+private:
+    std::vector<std::uint8_t> buffer_;
+    SDL_Surface *surface_ = nullptr;
+    SDL_Surface *previous_ = nullptr;
+};
+
+class DisplayTest : public FieldTest {
+protected:
+    void SetUp() override
+    {
+        FieldTest::SetUp();
+        observed::reset();
+        for (const element &e : elements) {
+            ASSERT_NE(e.color, SENTINEL) << "the sentinel must be no element's colour";
+        }
+        surface_paint(screen, SENTINEL);
+    }
+    void TearDown() override
+    {
+        observed::reset();
+        FieldTest::TearDown();
+    }
+
+    // One update with its SDL calls recorded.
+    static void update_observed(bool fills_performed)
+    {
+        observed::fills.clear();
+        observed::calls.clear();
+        observed::locks = 0;
+        observed::fills_performed = fills_performed;
+        observed::recording = true;
+        sandbox_display_update();
+        observed::recording = false;
+    }
+};
+
+// ---- A fresh empty field
+
+TEST_F(DisplayTest, EmptyFieldIsThreeHundredFillsAndNoPixelWrite)
+{
+    // Written behind the summaries' back: a renderer that looked at the cells of a
+    // fresh uniform sector would draw this sand.
+    for (int y = 0; y < FIELD_HEIGHT; ++y) {
+        for (int x = 0; x < FIELD_WIDTH; ++x) {
+            *sandbox_cell_get(x, y) = ELEMENT_SAND;
+        }
+    }
+
+    update_observed(false);
+    EXPECT_TRUE(pictures_equal(surface_picture(screen), picture(FIELD_WIDTH * FIELD_HEIGHT, SENTINEL)))
+        << "without the fills not one pixel may be written";
+    EXPECT_EQ(observed::calls, std::string(SECTORS_MAX, 'F'));
+    ASSERT_EQ(observed::fills.size(), static_cast<std::size_t>(SECTORS_MAX));
+    for (int i = 0; i < SECTORS_MAX; ++i) {
+        SCOPED_TRACE("sector " + std::to_string(i));
+        const SDL_Rect &r = observed::fills[i].rectangle;
+        EXPECT_EQ(r.x, (i % SECTOR_COLUMNS) * SECTOR_SIZE);
+        EXPECT_EQ(r.y, (i / SECTOR_COLUMNS) * SECTOR_SIZE);
+        EXPECT_EQ(r.w, SECTOR_SIZE);
+        EXPECT_EQ(r.h, SECTOR_SIZE);
+        EXPECT_EQ(observed::fills[i].color, elements[ELEMENT_NOTHING].color);
+    }
+
+    update_observed(true);
+    EXPECT_TRUE(pictures_equal(surface_picture(screen),
+                               picture(FIELD_WIDTH * FIELD_HEIGHT, elements[ELEMENT_NOTHING].color)))
+        << "the fills alone cover the whole surface";
+}
+
+// ---- Sectors drawn cell by cell
+
+struct sector_case {
+    const char *what;
+    void (*paint)();                 // writes the cells, through the grid operations
+    bool refreshed;                  // the summaries refreshed afterwards, as a frame step leaves them
+    int sector;
+    std::uint8_t uniform_flag;       // the summary the renderer then sees
+    std::uint8_t changed_flag;
+    std::uint32_t fill_element;      // whose colour the sector is filled with
+    std::uint32_t written_element;   // the sector's cells of this element are the only pixels written
+};
+
+const sector_case sector_cases[] = {
+    {"one sand cell among nothing",
+     [] { sandbox_particle_init(17, 33, element_sand_ptr); },
+     true, 41, 0, 0, ELEMENT_NOTHING, ELEMENT_SAND},
+    {"128 water and 128 oil: the tie goes to oil, every water cell is written",
+     [] {
+         for (int y = 112; y < 128; ++y) {
+             for (int x = 80; x < 96; ++x) {
+                 sandbox_particle_set(x, y, (x + y) % 2 == 0 ? ELEMENT_WATER : ELEMENT_OIL);
+             }
+         }
+     },
+     true, 145, 0, 0, ELEMENT_OIL, ELEMENT_WATER},
+    {"uniform and changed: a wall sector written since its refresh is visited",
+     [] {
+         field_fill(304, 224, 319, 239, ELEMENT_WALL);
+         sandbox_sectors_update();
+         sandbox_particle_set(304, 224, ELEMENT_NOTHING);
+         sandbox_particle_set(311, 230, ELEMENT_WALL);
+         sandbox_particle_set(319, 239, ELEMENT_NOTHING);
+     },
+     false, 299, 1, 1, ELEMENT_WALL, ELEMENT_NOTHING},
+    {"salt coloured like sand: only the water cells differ from the sand fill",
+     [] {
+         elements[ELEMENT_SALT].color = elements[ELEMENT_SAND].color;
+         field_fill(0, 16, 15, 23, ELEMENT_SAND);
+         field_fill(0, 24, 15, 29, ELEMENT_SALT);
+         field_fill(0, 30, 15, 31, ELEMENT_WATER);
+     },
+     true, 20, 0, 0, ELEMENT_SAND, ELEMENT_WATER},
+};
+
+TEST_F(DisplayTest, MixedOrOutdatedSectorsWriteExactlyTheCellsThatDifferFromTheFill)
+{
+    for (const sector_case &c : sector_cases) {
+        SCOPED_TRACE(c.what);
+        sandbox_init();
+        c.paint();
+        if (c.refreshed) {
+            sandbox_sectors_update();
+        }
+        const sandbox_sector &sector = sandbox_sectors[c.sector];
+        ASSERT_EQ(sector.uniform_flag, c.uniform_flag);
+        ASSERT_EQ(sector.changed_flag, c.changed_flag);
+
+        picture written(FIELD_WIDTH * FIELD_HEIGHT, SENTINEL);
+        for (int y = sector.y; y < sector.y + sector.height; ++y) {
+            for (int x = sector.x; x < sector.x + sector.width; ++x) {
+                if (particle_element_index(sandbox_particle_get(x, y)) == c.written_element) {
+                    written[y * FIELD_WIDTH + x] = elements[c.written_element].color;
+                }
+            }
+        }
+        surface_paint(screen, SENTINEL);
+        update_observed(false);
+        EXPECT_TRUE(pictures_equal(surface_picture(screen), written)) << "the pixels written one by one";
+        EXPECT_EQ(observed::calls, std::string(SECTORS_MAX, 'F')) << "this surface needs no lock";
+        ASSERT_EQ(observed::fills.size(), static_cast<std::size_t>(SECTORS_MAX));
+        EXPECT_EQ(observed::fills[c.sector].color, elements[c.fill_element].color);
+
+        update_observed(true);
+        EXPECT_TRUE(pictures_equal(surface_picture(screen), field_picture())) << "the whole drawing";
+    }
+}
+
+// ---- Locking
+
+constexpr int UNPADDED_PITCH = FIELD_WIDTH * 2;
+
+// The calls of an update that visits the given sectors on a surface that must be locked.
+std::string calls_visiting(std::initializer_list<int> visited)
+{
+    std::string calls;
+    for (int i = 0; i < SECTORS_MAX; ++i) {
+        calls += 'F';
+        for (int v : visited) {
+            if (v == i) {
+                calls += "LU";
+            }
+        }
+    }
+    return calls;
+}
+
+TEST_F(DisplayTest, TheSurfaceIsLockedAroundTheCellsOfEachVisitedSectorOnly)
+{
+    own_surface own(UNPADDED_PITCH, true);
+    ASSERT_NE(own.surface(), nullptr) << SDL_GetError();
+    ASSERT_TRUE(SDL_MUSTLOCK(screen));
+
+    update_observed(true);
+    EXPECT_EQ(observed::calls, calls_visiting({})) << "an empty field takes no lock";
+
+    sandbox_particle_init(5, 5, element_sand_ptr);
+    sandbox_particle_init(170, 20, element_water_ptr);
+    sandbox_particle_init(319, 239, element_oil_ptr);
+    sandbox_sectors_update();
+    update_observed(true);
+    EXPECT_EQ(observed::calls, calls_visiting({0, 30, 299}));
+    EXPECT_TRUE(pictures_equal(surface_picture(screen), field_picture()));
+}
+
+// A failed lock ends the update where it is: the sectors before are drawn, the
+// failing one has its fill only, the later ones keep what the surface held.
+TEST_F(DisplayTest, AFailedLockEndsTheUpdateAtOnce)
+{
+    own_surface own(UNPADDED_PITCH, true);
+    ASSERT_NE(own.surface(), nullptr) << SDL_GetError();
+    sandbox_particle_init(170, 5, element_sand_ptr);   // sector 10
+    sandbox_particle_init(5, 20, element_sand_ptr);    // sector 20
+    sandbox_particle_init(170, 20, element_sand_ptr);  // sector 30
+    sandbox_sectors_update();
+
+    observed::lock_failing = 2;
+    update_observed(true);
+    EXPECT_EQ(observed::calls, std::string(10, 'F') + "FLU" + std::string(9, 'F') + "FX")
+        << "no unlock after the failure and no call for the sectors after it";
+
+    picture expected = field_picture();
+    expected[20 * FIELD_WIDTH + 5] = elements[ELEMENT_NOTHING].color;
+    for (int i = 21; i < SECTORS_MAX; ++i) {
+        const sandbox_sector &sector = sandbox_sectors[i];
+        for (int y = sector.y; y < sector.y + sector.height; ++y) {
+            for (int x = sector.x; x < sector.x + sector.width; ++x) {
+                expected[y * FIELD_WIDTH + x] = SENTINEL;
+            }
+        }
+    }
+    EXPECT_TRUE(pictures_equal(surface_picture(screen), expected));
+
+    observed::lock_failing = 0;
+    update_observed(true);
+    EXPECT_EQ(observed::calls, calls_visiting({10, 20, 30})) << "the next update starts again at sector 0";
+    EXPECT_TRUE(pictures_equal(surface_picture(screen), field_picture()));
+}
+
+// ---- Addressing by the surface's pitch
+
+// Wider than the 640 bytes of a row's pixels, as a surface with padded rows has.
+constexpr int PADDED_PITCH = 704;
+
+TEST_F(DisplayTest, EveryRowLandsAtItsPitchAndThePaddingStaysUntouched)
+{
+    own_surface own(PADDED_PITCH, false);
+    ASSERT_NE(own.surface(), nullptr) << SDL_GetError();
+    ASSERT_EQ(own.surface()->pitch, PADDED_PITCH);
+    // A cell on every row, so that every row has a pixel of the renderer's own.
+    for (int y = 0; y < FIELD_HEIGHT; ++y) {
+        sandbox_particle_init(y * (FIELD_WIDTH - 1) / (FIELD_HEIGHT - 1), y, element_sand_ptr);
+    }
+    sandbox_particle_init(0, 0, element_water_ptr);
+    sandbox_particle_init(FIELD_WIDTH - 1, 0, element_oil_ptr);
+    sandbox_particle_init(0, FIELD_HEIGHT - 1, element_salt_ptr);
+    sandbox_sectors_update();
+
+    update_observed(true);
+    const std::vector<std::uint8_t> &bytes = own.bytes();
+    int wrong_pixels = 0, touched_padding = 0;
+    for (int y = 0; y < FIELD_HEIGHT; ++y) {
+        for (int x = 0; x < FIELD_WIDTH; ++x) {
+            std::uint16_t value;
+            std::memcpy(&value, &bytes[y * PADDED_PITCH + x * 2], sizeof value);
+            wrong_pixels += value != particle_color_get(sandbox_particle_get(x, y));
+        }
+        for (int offset = FIELD_WIDTH * 2; offset < PADDED_PITCH; ++offset) {
+            touched_padding += bytes[y * PADDED_PITCH + offset] != SENTINEL_BYTE;
+        }
+    }
+    EXPECT_EQ(wrong_pixels, 0);
+    EXPECT_EQ(touched_padding, 0);
+}
+
+struct write_case {
+    const char *what;
+    void (*write)();
+    int offset;                  // byte offset of the first byte written
+    std::vector<std::uint8_t> expected;  // the bytes there, in memory order
+};
+
+std::vector<std::uint8_t> bytes_of_16(std::uint16_t value)
+{
+    std::vector<std::uint8_t> bytes(sizeof value);
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return bytes;
+}
+
+std::vector<std::uint8_t> bytes_of_32(std::uint32_t value)
+{
+    std::vector<std::uint8_t> bytes(sizeof value);
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return bytes;
+}
+
+TEST_F(DisplayTest, PixelFunctionsWriteAtTheirAddressAndNowhereElse)
+{
+    const write_case cases[] = {
+        {"one pixel", [] { screen_pixel_set(5, 7, 0xbeef); }, 7 * PADDED_PITCH + 5 * 2, bytes_of_16(0xbeef)},
+        {"the last pixel", [] { screen_pixel_set(319, 239, 0x1234); }, 239 * PADDED_PITCH + 319 * 2,
+         bytes_of_16(0x1234)},
+        {"a raw pair at the start of a row", [] { screen_raw_set_pixels(0, 1, 0x89abcdef); }, 1 * PADDED_PITCH,
+         bytes_of_32(0x89abcdef)},
+        {"a raw pair ending the last row", [] { screen_raw_set_pixels(318, 239, 0x12345678); },
+         239 * PADDED_PITCH + 318 * 2, bytes_of_32(0x12345678)},
+    };
+    for (const write_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        own_surface own(PADDED_PITCH, false);
+        ASSERT_NE(own.surface(), nullptr) << SDL_GetError();
+        std::vector<std::uint8_t> expected = own.bytes();
+        std::memcpy(&expected[c.offset], c.expected.data(), c.expected.size());
+        c.write();
+        const auto difference = std::mismatch(expected.begin(), expected.end(), own.bytes().begin());
+        EXPECT_TRUE(difference.first == expected.end())
+            << "first differing byte at offset " << difference.first - expected.begin();
+    }
+}
+
+TEST_F(DisplayTest, RectangleFillCoversItsRectangleOnly)
+{
+    own_surface own(PADDED_PITCH, false);
+    ASSERT_NE(own.surface(), nullptr) << SDL_GetError();
+    screen_rectangle_fill(300, 230, 20, 10, 0x4321);
+    int wrong = 0;
+    for (int y = 0; y < FIELD_HEIGHT; ++y) {
+        for (int x = 0; x < FIELD_WIDTH; ++x) {
+            const bool inside = x >= 300 && y >= 230;
+            wrong += pixel_get(own.surface(), x, y) != (inside ? 0x4321 : SENTINEL);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+
+// ---- The precondition
+
+TEST(DisplayDeathTest, AMissingSurfaceStops)
+{
+    EXPECT_DEATH(sandbox_display_init(nullptr, FIELD_WIDTH, FIELD_HEIGHT),
+                 "display\\.cpp:[0-9]+: .*sandbox_display_init.*Assertion `surface_ptr != 0' failed");
+}

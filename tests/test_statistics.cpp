@@ -1,0 +1,467 @@
+// test_statistics.cpp: the frame rate and particle count printed after every 50th frame, by the frame loop and by the program.
+#include "support.h"
+
+#include <chrono>
+#include <csignal>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include "fpscounter.h"
+#include "main.h"
+#include "particle-counter.h"
+
+extern char **environ;
+
+// ---- The frame loop's flips, observed
+//
+// This definition in the test program takes the place of the library's for the
+// frame loop: it counts the flips and passes them on, and after a chosen flip it
+// posts a quit event, which the next frame dispatches; that frame is the last.
+namespace observed {
+int flips = 0;
+int quit_after_flip = 0;  // 0: never
+}  // namespace observed
+
+extern "C" int SDL_Flip(SDL_Surface *surface)
+{
+    using function = int (*)(SDL_Surface *);
+    static const function library = reinterpret_cast<function>(dlsym(RTLD_NEXT, "SDL_Flip"));
+    const int result = library(surface);
+    if (++observed::flips == observed::quit_after_flip) {
+        SDL_Event quit = {};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+    return result;
+}
+
+namespace {
+
+std::int32_t particles_counted_one_by_one()
+{
+    std::int32_t count = 0;
+    for (int y = 0; y < FIELD_HEIGHT; ++y) {
+        for (int x = 0; x < FIELD_WIDTH; ++x) {
+            count += particle_element_index(sandbox_particle_get(x, y)) != ELEMENT_NOTHING;
+        }
+    }
+    return count;
+}
+
+std::string statistics_lines(std::int32_t rate, std::int32_t count)
+{
+    return "FPS: " + std::to_string(rate) + "\nParticle count: " + std::to_string(count) + "\n";
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+// The value after the label when the line is the label and a decimal integer, else -1.
+long number_after(const std::string &line, const std::string &label)
+{
+    if (line.compare(0, label.size(), label) != 0 || line.size() == label.size()) {
+        return -1;
+    }
+    for (std::size_t i = label.size(); i < line.size(); ++i) {
+        if (line[i] < '0' || line[i] > '9') {
+            return -1;
+        }
+    }
+    return std::stol(line.substr(label.size()));
+}
+
+// ---- In the test's own process: the frame loop after start-up
+//
+// Start-up runs for real on the windowless driver. The shutdown is left out: it
+// would replace the test with the menu program.
+class FrameLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override { start(); }
+    void TearDown() override { SDL_Quit(); }
+
+    static void start()
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        done_flag = false;
+        observed::flips = 0;
+        observed::quit_after_flip = 0;
+        init();
+        random_seed(4711);
+    }
+};
+
+TEST_F(FrameLoopTest, EveryFiftiethFramePrintsTheRateAndTheFieldsCount)
+{
+    // Whole wall sectors, which the counter takes without a scan, besides what the emitters pour.
+    field_fill(0, 200, FIELD_WIDTH - 1, FIELD_HEIGHT - 1, ELEMENT_WALL);
+    for (std::uint32_t frame = 1; frame <= 150; ++frame) {
+        ::testing::internal::CaptureStdout();
+        main_frame_run(frame);
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        if (frame % 50 != 0) {
+            EXPECT_EQ(printed, "") << "frame " << frame;
+            continue;
+        }
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const std::int32_t count = particles_counted_one_by_one();
+        EXPECT_GT(count, 40 * FIELD_WIDTH) << "the wall and the emitters' particles";
+        EXPECT_EQ(sandbox_particles_count(), count);
+        EXPECT_EQ(printed, statistics_lines(fps_counter_framerate_get(), count));
+    }
+}
+
+struct loop_case {
+    int frames;  // the loop ends after this frame
+    std::size_t pairs;
+};
+
+constexpr loop_case loop_cases[] = {{49, 0}, {50, 1}, {99, 1}, {100, 2}};
+
+TEST_F(FrameLoopTest, TheLoopCountsItsFramesFromOne)
+{
+    for (const loop_case &c : loop_cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames");
+        // A fresh start-up for each run; SDL stays up in between, and init() resets every module the loop uses.
+        start();
+        observed::quit_after_flip = c.frames - 1;
+        ::testing::internal::CaptureStdout();
+        main_loop_run();
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(observed::flips, c.frames);
+        const std::vector<std::string> lines = lines_of(printed);
+        ASSERT_EQ(lines.size(), 2 * c.pairs) << printed;
+        if (c.frames % 50 == 0) {
+            EXPECT_EQ(lines[lines.size() - 2], "FPS: " + std::to_string(fps_counter_framerate_get()));
+            EXPECT_EQ(lines.back(), "Particle count: " + std::to_string(particles_counted_one_by_one()));
+        }
+    }
+}
+
+// ---- The built program as a process
+//
+// SDL's windowless driver, with SDL_VIDEO_DUMMY_SAVE_FRAMES set, saves a picture
+// into the working directory when the video mode is set and at every flip, as
+// SDL_window1-00000001.bmp, -00000002.bmp and so on: picture n + 1 is frame n's.
+// The test makes each of these a named pipe and drains one at a time, so the
+// program cannot get past a flip before the test lets it. Held inside the flip
+// before the frame it wants to be the last, the program gets a termination signal,
+// which SDL turns into a quit event for the next frame; so it runs exactly the
+// frames the test chose, and the statistics it printed show when they come.
+
+using clock_type = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Generous: they only keep a broken program from hanging the test.
+constexpr milliseconds PICTURE_TIMEOUT{10000};
+constexpr milliseconds EXIT_TIMEOUT{10000};
+// Pictures beyond the last expected one, so that a program running on is held, not let loose.
+constexpr int SPARE_PICTURES = 3;
+
+const char PROGRAM[] = "./grittle";
+
+std::string picture_name(int number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "SDL_window1-%08d.bmp", number);
+    return name;
+}
+
+// A fresh directory of named pipes for the pictures 1 to count, removed with all it holds.
+class picture_pipes {
+public:
+    explicit picture_pipes(int count)
+    {
+        char pattern[] = "/tmp/grittle-pictures-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            return;
+        }
+        directory_ = pattern;
+        for (int n = 1; n <= count; ++n) {
+            if (mkfifo(path(n).c_str(), 0600) != 0) {
+                return;
+            }
+        }
+        ready_ = true;
+    }
+    ~picture_pipes()
+    {
+        close_open();
+        if (directory_.empty()) {
+            return;
+        }
+        if (DIR *const listing = opendir(directory_.c_str())) {
+            while (const dirent *entry = readdir(listing)) {
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                    unlink((directory_ + "/" + entry->d_name).c_str());
+                }
+            }
+            closedir(listing);
+        }
+        rmdir(directory_.c_str());
+    }
+    bool ready() const { return ready_; }
+    const std::string &directory() const { return directory_; }
+
+    // Waits until the program writes the picture. Until the test drains it, the
+    // program is held inside the flip that writes it.
+    bool wait_for(int number, clock_type::time_point deadline)
+    {
+        close_open();
+        open_fd_ = open(path(number).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        return open_fd_ >= 0 && wait_readable(deadline);
+    }
+
+    // Reads the picture to its end, which lets the program go on.
+    bool drain(clock_type::time_point deadline)
+    {
+        char buffer[65536];
+        while (open_fd_ >= 0) {
+            const ssize_t count = read(open_fd_, buffer, sizeof buffer);
+            if (count == 0) {
+                close_open();
+                return true;
+            }
+            if (count < 0 && !wait_readable(deadline)) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::string path(int number) const { return directory_ + "/" + picture_name(number); }
+
+    bool wait_readable(clock_type::time_point deadline)
+    {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<milliseconds>(deadline - clock_type::now()).count();
+            if (left <= 0) {
+                return false;
+            }
+            pollfd waiting = {open_fd_, POLLIN, 0};
+            if (poll(&waiting, 1, static_cast<int>(left)) > 0) {
+                return true;
+            }
+        }
+    }
+
+    void close_open()
+    {
+        if (open_fd_ >= 0) {
+            close(open_fd_);
+            open_fd_ = -1;
+        }
+    }
+
+    std::string directory_;
+    bool ready_ = false;
+    int open_fd_ = -1;
+};
+
+// Both ends of a pipe, closed on exec so that only what is handed to the child reaches it.
+struct pipe_ends {
+    int read_fd = -1;
+    int write_fd = -1;
+    pipe_ends()
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) == 0) {
+            read_fd = fds[0];
+            write_fd = fds[1];
+        }
+    }
+    void close_write()
+    {
+        if (write_fd >= 0) {
+            close(write_fd);
+            write_fd = -1;
+        }
+    }
+    ~pipe_ends()
+    {
+        close_write();
+        if (read_fd >= 0) {
+            close(read_fd);
+        }
+    }
+};
+
+// Everything from fd up to its end, or up to the deadline; false on the deadline.
+bool read_to_end(int fd, std::string *text, clock_type::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - clock_type::now()).count();
+        if (left <= 0) {
+            return false;
+        }
+        pollfd waiting = {fd, POLLIN, 0};
+        if (poll(&waiting, 1, static_cast<int>(left)) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count <= 0) {
+            return true;
+        }
+        text->append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+// The program running as a child in the given directory; killed if a test leaves it running.
+class child_process {
+public:
+    bool start(const std::string &program, const std::string &directory, int stdout_fd, int stderr_fd)
+    {
+        std::vector<std::string> environment;
+        for (char **entry = environ; *entry != nullptr; ++entry) {
+            if (std::strncmp(*entry, "SDL_VIDEODRIVER=", 16) != 0 &&
+                std::strncmp(*entry, "SDL_VIDEO_DUMMY_SAVE_FRAMES=", 28) != 0) {
+                environment.emplace_back(*entry);
+            }
+        }
+        environment.emplace_back("SDL_VIDEODRIVER=dummy");
+        environment.emplace_back("SDL_VIDEO_DUMMY_SAVE_FRAMES=1");
+        std::vector<char *> envp;
+        for (std::string &entry : environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        char *const argv[] = {const_cast<char *>(PROGRAM), nullptr};
+
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Never outlives the test, so a stray child cannot go on saving pictures.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // SDL makes a quit event of SIGTERM only where it is not ignored, and the
+            // test runner may have handed it down ignored or blocked.
+            std::signal(SIGTERM, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            if (chdir(directory.c_str()) != 0) {
+                _exit(126);
+            }
+            dup2(stdout_fd, STDOUT_FILENO);
+            dup2(stderr_fd, STDERR_FILENO);
+            execve(program.c_str(), argv, envp.data());
+            _exit(127);
+        }
+        return pid_ > 0;
+    }
+
+    void signal(int number) { kill(pid_, number); }
+
+    bool wait_exit(milliseconds timeout, int *status_dst)
+    {
+        const auto deadline = clock_type::now() + timeout;
+        while (!reaped_) {
+            const pid_t result = waitpid(pid_, &status_, WNOHANG);
+            if (result == pid_ || result < 0) {
+                reaped_ = true;
+                break;
+            }
+            if (clock_type::now() >= deadline) {
+                return false;
+            }
+            usleep(5000);
+        }
+        *status_dst = status_;
+        return true;
+    }
+
+    ~child_process()
+    {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int status_ = 0;
+};
+
+class ProgramStatistics : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(access(PROGRAM, X_OK), 0) << "run from the build tree's root, where " << PROGRAM << " lies";
+        char resolved[PATH_MAX];
+        ASSERT_NE(realpath(PROGRAM, resolved), nullptr);
+        program_ = resolved;
+    }
+    std::string program_;
+};
+
+// Every emitter pours into at most five columns a frame.
+constexpr long PARTICLES_PER_FRAME_MAX = 4 * 5;
+
+TEST_F(ProgramStatistics, APairIsPrintedAfterFrames50And100AndNothingBefore)
+{
+    for (const loop_case &c : loop_cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames");
+        picture_pipes pictures(c.frames + 1 + SPARE_PICTURES);
+        ASSERT_TRUE(pictures.ready()) << "no directory of named pipes";
+        pipe_ends out, err;
+        ASSERT_GE(out.read_fd, 0);
+        ASSERT_GE(err.read_fd, 0);
+        child_process child;
+        ASSERT_TRUE(child.start(program_, pictures.directory(), out.write_fd, err.write_fd));
+        out.close_write();
+        err.close_write();
+
+        const auto deadline = clock_type::now() + PICTURE_TIMEOUT;
+        for (int picture = 1; picture <= c.frames + 1; ++picture) {
+            ASSERT_TRUE(pictures.wait_for(picture, deadline))
+                << "picture " << picture << " never came"
+                << (picture == 1 ? " (does SDL's dummy driver save pictures?)" : "");
+            if (picture == c.frames) {
+                child.signal(SIGTERM);  // held in the flip of the frame before the last
+            }
+            ASSERT_TRUE(pictures.drain(deadline)) << "picture " << picture << " never ended";
+        }
+
+        std::string printed, errors;
+        const auto exit_deadline = clock_type::now() + EXIT_TIMEOUT;
+        EXPECT_TRUE(read_to_end(out.read_fd, &printed, exit_deadline)) << "standard output did not end";
+        read_to_end(err.read_fd, &errors, exit_deadline);
+        int status = 0;
+        ASSERT_TRUE(child.wait_exit(EXIT_TIMEOUT, &status)) << "still running after its last frame";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status << "\n" << errors;
+
+        const std::vector<std::string> lines = lines_of(printed);
+        ASSERT_EQ(lines.size(), 2 * c.pairs) << printed;
+        ASSERT_TRUE(printed.empty() || printed.back() == '\n') << printed;
+        for (std::size_t pair = 0; pair < c.pairs; ++pair) {
+            EXPECT_GE(number_after(lines[2 * pair], "FPS: "), 0) << lines[2 * pair];
+            const long count = number_after(lines[2 * pair + 1], "Particle count: ");
+            EXPECT_GE(count, 1) << lines[2 * pair + 1];
+            EXPECT_LE(count, PARTICLES_PER_FRAME_MAX * 50 * static_cast<long>(pair + 1)) << lines[2 * pair + 1];
+        }
+    }
+}
+
+}  // namespace
