@@ -1,8 +1,12 @@
 # Grittle: `make run` builds and starts the game, `make test` builds and runs every test.
 BUILD_DIR := build
+BENCH_DIR := build-bench
+SANITIZE_DIR := build-sanitize
+FUZZ_DIR := build-fuzz
+FUZZ_SECONDS := 60
 JOBS := $(shell nproc)
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test fuzz bench clean
 
 all: build
 
@@ -16,8 +20,29 @@ build: deps
 run: build
 	@scripts/run $(BUILD_DIR)/grittle
 
+# The suite, then the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Release -DGRITTLE_SANITIZE=ON
+	@cmake --build $(SANITIZE_DIR) -j$(JOBS)
+	cd $(SANITIZE_DIR) && ctest --output-on-failure -j$(JOBS)
+
+# libFuzzer on scripts of player input for FUZZ_SECONDS, from the committed seeds in
+# fuzz/corpus; what it finds goes to $(FUZZ_DIR)/findings and fails the target.
+fuzz: deps
+	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DGRITTLE_FUZZ=ON -DGRITTLE_TESTS=OFF
+	@cmake --build $(FUZZ_DIR) --target fuzz_frames -j$(JOBS)
+	@mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
+	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $(FUZZ_DIR)/fuzz/fuzz_frames -max_total_time=$(FUZZ_SECONDS) \
+	  -max_len=1024 -timeout=120 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/findings/ \
+	  $(FUZZ_DIR)/corpus fuzz/corpus
+
+# Timings of the benchmark scenes and floors, then their instruction counts under callgrind.
+bench: deps
+	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DGRITTLE_BENCH=ON -DGRITTLE_TESTS=OFF
+	@cmake --build $(BENCH_DIR) --target grittle-bench grittle-scene -j$(JOBS)
+	$(BENCH_DIR)/bench/grittle-bench
+	scripts/bench-instructions $(BENCH_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

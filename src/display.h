@@ -19,3 +19,6 @@ void screen_rectangle_fill(std::int16_t x, std::int16_t y, std::uint16_t width, 
                            std::uint16_t color);
 // One 32-bit value over pixels x and x + 1 of row y.
 void screen_raw_set_pixels(std::uint16_t x, std::uint16_t y, std::uint32_t value);
+
+// Puts the system pointer over field cell (x, y), however large the window shows the field.
+void screen_pointer_warp(std::uint16_t x, std::uint16_t y);

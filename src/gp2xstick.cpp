@@ -1,6 +1,7 @@
 // gp2xstick.cpp: the handheld's eight-way stick steering the pen.
 #include "gp2xstick.h"
 
+#include "display.h"
 #include "eventhandler.h"
 #include "pen.h"
 
@@ -92,5 +93,5 @@ void stick_pen_move()
     }
     pen_move(cursor_velocity_x, cursor_velocity_y);
     // The pointer follows the pen, so later pointer motion continues from here.
-    SDL_WarpMouse(static_cast<Uint16>(pen.x), static_cast<Uint16>(pen.y));
+    screen_pointer_warp(static_cast<std::uint16_t>(pen.x), static_cast<std::uint16_t>(pen.y));
 }

@@ -1,0 +1,7 @@
+# The benchmark scenes as a library of their own: the benchmark, the instruction
+# counter's driver and the golden test all run the same scene code.
+if(NOT TARGET grittle_scenes)
+  add_library(grittle_scenes STATIC ${PROJECT_SOURCE_DIR}/bench/scenes.cpp)
+  target_include_directories(grittle_scenes PUBLIC ${PROJECT_SOURCE_DIR}/bench)
+  target_link_libraries(grittle_scenes PUBLIC grittle_core)
+endif()

@@ -1,0 +1,570 @@
+#!/usr/bin/python3
+"""desktop.py: plays the built game in a real X server and checks what the player sees.
+
+Each session starts a private Xvfb, starts the game in it through scripts/run (so the
+window is the one `make run` gives: three times larger, nearest-neighbour pixels), drives
+it with real key presses and pointer motion and reads the window back. Every check waits
+for what it expects to see, up to a time-out, so it holds on slow and fast machines.
+
+    desktop.py --program build/grittle --colours build/tests/grittle-colours \
+        --run-script scripts/run [--artefacts DIR] [--scene docs/screenshot.png]
+
+With --scene it builds a scene with the pen and the emitters instead and saves a
+screenshot of it (the README's picture).
+"""
+
+import argparse
+import os
+import re
+import signal
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import (FIELD_HEIGHT, FIELD_WIDTH, Classifier, Failure, Game, Input,  # noqa: E402
+                      Window, XServer, load_palette)
+
+SCALE = 3            # the window scaling that scripts/run asks for
+PEN_RADIUS = 2       # the pen's radius at start-up
+
+# The emitters: element and centre column. Each pours into the columns centre - 2 .. centre + 1.
+EMITTERS = (("sand", 64), ("water", 128), ("oil", 192), ("salt", 256))
+# How far a falling stream's particles may drift sideways in the upper part of the field.
+STREAM_DRIFT = 24
+
+# Keypad keys: SDL maps the keypad's key codes to its keypad symbols whatever NumLock
+# says, so xdotool's KP_6 and KP_Right (the same key, with and without NumLock) both
+# reach the game as keypad 6.
+KEYPAD_RIGHT = "KP_6"
+KEYPAD_DOWN = "KP_Down"
+
+
+# --- geometry ---
+
+def disc(cx, cy, radius):
+    return {(x, y)
+            for x in range(max(0, cx - radius), min(cx + radius, FIELD_WIDTH - 1) + 1)
+            for y in range(max(0, cy - radius), min(cy + radius, FIELD_HEIGHT - 1) + 1)
+            if (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2}
+
+
+def stroke(x0, y0, x1, y1, radius):
+    """The cells a straight horizontal or vertical pen stroke covers: a disc at every cell of it."""
+    assert x0 == x1 or y0 == y1
+    cells = set()
+    for x in range(min(x0, x1), max(x0, x1) + 1):
+        for y in range(min(y0, y1), max(y0, y1) + 1):
+            cells |= disc(x, y, radius)
+    return cells
+
+
+def describe(cells, limit=8):
+    cells = sorted(cells, key=lambda c: (c[1], c[0]))
+    text = ", ".join("(%d, %d)" % c for c in cells[:limit])
+    return text + (" and %d more" % (len(cells) - limit) if len(cells) > limit else "")
+
+
+def difference(seen, expected):
+    """None when the two cell sets are equal, else what differs."""
+    if seen == expected:
+        return None
+    missing, extra = expected - seen, seen - expected
+    parts = []
+    if missing:
+        parts.append("%d cells missing: %s" % (len(missing), describe(missing)))
+    if extra:
+        parts.append("%d cells too many: %s" % (len(extra), describe(extra)))
+    return "; ".join(parts)
+
+
+# --- a session: one X server, one run of the game ---
+
+class Session:
+    def __init__(self, options, classifier, name):
+        self.options = options
+        self.name = name
+        self.server = None
+        self.game = None
+        artefacts = options.artefacts
+        self.server = XServer(os.path.join(artefacts, name + "-xvfb.log"))
+        try:
+            self.game = Game(options.run_script, options.program, self.server.name,
+                             os.path.join(artefacts, name + "-stdout.txt"))
+            self.window = Window.find(self.server, classifier, "Grittle", timeout=20.0)
+        except BaseException:
+            self.close()
+            raise
+        self.shown_at = time.monotonic()
+        self.input = Input(self.server.name, self.window)
+        self.input.scale = SCALE
+        # Keys go to the window with the input focus; there is no window manager to give it.
+        self.input.point(FIELD_WIDTH // 2, FIELD_HEIGHT // 2)
+        self.input.focus()
+        self.walls = set()       # every wall cell the session has painted and not cleared
+        self.last = None
+
+    def frame(self):
+        if not self.game.running():
+            raise Failure("the game ended (status %s); its standard error:\n%s"
+                          % (self.game.process.returncode, self.game.errors()[-2000:]))
+        self.last = self.window.screenshot()
+        return self.last
+
+    def wait(self, what, condition, timeout=5.0, deadline=None):
+        """Takes screenshots until condition(frame) returns None; else fails with its last answer."""
+        deadline = deadline if deadline is not None else time.monotonic() + timeout
+        while True:
+            frame = self.frame()
+            problem = condition(frame)
+            if problem is None:
+                return frame
+            if time.monotonic() >= deadline:
+                path = os.path.join(self.options.artefacts, "%s-failed.png" % self.name)
+                frame.save_png(path)
+                raise Failure("%s: %s (screenshot: %s)" % (what, problem, path))
+            time.sleep(0.03)
+
+    def settle(self, frames=3, timeout=3.0):
+        """Waits until the game has shown a few new frames, so that it has handled the input
+        sent before. The streams change the picture every frame."""
+        previous, _, _ = self.window.grab()
+        deadline = time.monotonic() + timeout
+        while frames > 0:
+            if not self.game.running() or time.monotonic() >= deadline:
+                self.frame()    # fails with the game's exit status if it ended
+                raise Failure("the picture stopped changing")
+            pixels, _, _ = self.window.grab()
+            if pixels != previous:
+                frames -= 1
+                previous = pixels
+
+    def hold(self, what, condition, seconds):
+        """Checks that condition(frame) stays None on every screenshot for a while."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.wait(what, condition, deadline=0)
+            time.sleep(0.05)
+
+    def walls_are(self, expected):
+        return lambda frame: difference(frame.where("wall"), expected)
+
+    # A key stands in for its button by posting a joystick event to the end of SDL's
+    # queue, so pointer motion already queued behind the key is handled before the
+    # button: after "d" goes down or up, let the game show a few frames before the
+    # pointer moves on.
+    def draw_key_down(self):
+        self.input.key_down("d")
+        self.settle()
+
+    def draw_key_up(self):
+        self.input.key_up("d")
+        self.settle()
+
+    def paint(self, start, end, condition=None, start_offset=1, end_offset=1, timeout=5.0):
+        """Holds "d" (B) while moving the pointer from one cell to another; condition, if
+        given, must hold while the key is still down."""
+        self.input.point(*start, offset=start_offset)
+        self.draw_key_down()
+        try:
+            self.input.point(*end, offset=end_offset)
+            if condition is not None:
+                self.wait("while drawing from %s to %s" % (start, end), condition, timeout)
+        finally:
+            self.draw_key_up()
+
+    def paint_wall(self, start, end, radius, **offsets):
+        expected = self.walls | stroke(*start, *end, radius)
+        self.paint(start, end, self.walls_are(expected), **offsets)
+        self.walls = expected
+
+    def close(self):
+        if self.game is not None:
+            self.game.close()
+        if self.server is not None:
+            self.server.close()
+
+
+# --- checks: a fresh game ---
+
+def check_window(session):
+    width, height = session.window.size()
+    if (width, height) != (FIELD_WIDTH * SCALE, FIELD_HEIGHT * SCALE):
+        raise Failure("window is %d x %d, expected the field three times larger, %d x %d"
+                      % (width, height, FIELD_WIDTH * SCALE, FIELD_HEIGHT * SCALE))
+
+
+def streams_problem(frame):
+    for name, centre in EMITTERS:
+        if frame.count(name, centre - 2, 1, centre + 1, 12) == 0:
+            return "no %s at the top of its column %d" % (name, centre)
+    for y in range(FIELD_HEIGHT):
+        for x, name in enumerate(frame.cells[y]):
+            if name == "nothing":
+                continue
+            stream, centre = min(EMITTERS, key=lambda e: abs(e[1] - x))
+            if name != stream or abs(x - centre) > STREAM_DRIFT:
+                return "%s at (%d, %d), outside the streams" % (name, x, y)
+    return None
+
+
+def check_streams(session):
+    frame = session.wait("the four streams within a second of the window appearing",
+                         streams_problem, deadline=session.shown_at + 1.0)
+    if not frame.blocks_uniform():
+        raise Failure("the window is not the field scaled up with square, unblurred pixels")
+
+
+def check_wall_stroke(session):
+    # Window pixel = cell * 3 + offset; the pen must land on cell = pixel // 3 for each offset.
+    session.input.point(8, 40, offset=2)
+    session.draw_key_down()
+    try:
+        session.wait("holding d paints a disc of radius 2 at the pen",
+                     session.walls_are(disc(8, 40, PEN_RADIUS)))
+        session.input.point(36, 40, offset=0)
+        expected = stroke(8, 40, 36, 40, PEN_RADIUS)
+        session.wait("moving the pointer with d held paints a wall stroke along the path",
+                     session.walls_are(expected))
+    finally:
+        session.draw_key_up()
+    session.walls = expected
+    session.input.point(30, 60)
+    session.hold("the stroke stays, and the pointer draws no more once d is up",
+                 session.walls_are(expected), seconds=0.6)
+
+
+def check_radius(session):
+    session.input.press("e")      # L: 2 -> 4
+    session.paint_wall((10, 80), (30, 80), radius=4, end_offset=2)
+    session.input.press("q", 2)   # R twice: 4 -> 2 -> 1
+    session.paint_wall((10, 100), (30, 100), radius=1, start_offset=0)
+    session.input.press("e")      # back to 2
+
+
+def check_keypad(session):
+    start = (10, 120)
+    session.input.point(*start)
+    session.draw_key_down()
+    try:
+        session.wait("d held paints at the pen", session.walls_are(session.walls | disc(*start, 2)))
+        session.input.key_down(KEYPAD_RIGHT)
+        try:
+            session.wait("keypad 6 moves the pen to the right",
+                         lambda frame: None if max(x for x, y in frame.where("wall", 0, 116, 319, 124))
+                         >= 40 else "the stroke has not grown to column 40")
+        finally:
+            session.input.key_up(KEYPAD_RIGHT)
+    finally:
+        session.draw_key_up()
+    # The pen moved along row 120 only: the stroke is a straight band from its start to
+    # wherever the pen stopped, with nothing painted anywhere else.
+    walls = session.frame().where("wall")
+    end = max(x for x in range(FIELD_WIDTH) if all((x, y) in walls for y in range(118, 123)))
+    expected = session.walls | stroke(*start, end, 120, PEN_RADIUS)
+    session.hold("the keypad stroke is a straight band along row 120",
+                 session.walls_are(expected), seconds=0.3)
+    session.walls = expected
+
+
+def check_sand(session):
+    session.input.press("w")      # X: wall -> sand
+    region = (4, 14, 40, 30)
+    session.paint((8, 20), (36, 20), lambda frame: None if frame.count("sand", *region) >= 60
+                  else "only %d sand cells along the stroke" % frame.count("sand", *region))
+
+    def fallen(frame):
+        if frame.where("wall") != session.walls:
+            return "the walls changed"
+        if frame.count("sand", *region) > 0:
+            return "sand still in the air where it was painted"
+        if frame.count("sand", 8, 30, 36, 37) < 40:
+            return "the sand has not settled on the wall below"
+        return None
+    session.wait("painted sand falls onto the wall below", fallen)
+
+
+def check_water(session):
+    session.input.press("w")      # X: sand -> water
+    session.paint((12, 60), (28, 60), lambda frame: None if frame.count("water", 8, 56, 32, 70) >= 30
+                  else "no water stroke")
+
+    # The stroke covered columns 10 to 30; spread water runs past the wall's ends.
+    def spread(frame):
+        if frame.count("water", 8, 56, 32, 64) > 0:
+            return "water still hangs where it was painted"
+        outside = frame.count("water", 0, 60, 6, 200) + frame.count("water", 34, 60, 46, 200)
+        if outside == 0:
+            return "the water has not spread beyond the stroke's columns"
+        return None
+    session.wait("painted water falls and spreads", spread)
+
+
+def water_at_top(frame):
+    return frame.count("water", 110, 1, 146, 30)
+
+
+def check_emitter_toggle(session):
+    # The pen paints water, so the keys act on the water emitter.
+    def others_pour(frame):
+        for name, centre in EMITTERS:
+            if name != "water" and frame.count(name, centre - 12, 1, centre + 12, 30) == 0:
+                return "the %s stream stopped too" % name
+        return None
+
+    session.input.press("s")
+    session.wait("s (Y) stops the water stream", lambda frame: others_pour(frame) or (
+        None if water_at_top(frame) == 0 else "%d water cells still pouring" % water_at_top(frame)))
+    session.input.press("s")
+    session.wait("a second s restarts it", lambda frame: None if frame.count("water", 126, 1, 129, 6)
+                 else "no water at the top of its column")
+
+
+def check_emitter_flow(session):
+    # Water cells just below the water emitter: about 20 at the start-up flow of 0.3,
+    # about 55 at the full flow of 1.0 (the stream thickens and widens).
+    def poured(frame):
+        return frame.count("water", 118, 2, 137, 20)
+
+    session.input.press("KP_Add", 14)     # 0.3 -> 1.0
+    session.wait("keypad plus thickens the water stream",
+                 lambda frame: None if poured(frame) >= 42 else "%d water cells" % poured(frame))
+    session.input.press("KP_Subtract", 20)    # -> 0
+    session.wait("keypad minus thins it down to nothing",
+                 lambda frame: None if water_at_top(frame) == 0 else "still pouring")
+    session.input.press("KP_Add", 6)      # back to about 0.3
+    session.wait("keypad plus starts it again",
+                 lambda frame: None if frame.count("water", 126, 1, 129, 6) else "no water")
+    session.wait("the restarted stream reaches the bottom of the count",
+                 lambda frame: None if frame.count("water", 118, 18, 137, 20) else "not yet")
+    counts = [poured(session.frame()) for _ in range(8)]
+    if sum(counts) / len(counts) > 36:
+        raise Failure("back at the start-up flow the stream is still thick: %s" % counts)
+
+
+def check_previous_element(session):
+    session.input.press("a")      # A: water -> sand
+    pen = (20, 150)
+    session.paint((10, 150), pen, lambda frame: None if frame.count("sand", 17, 147, 23, 154) >= 9
+                  else "no sand at the pen")
+    session.input.press("a")      # A: sand -> wall
+    session.paint_wall((40, 30), (40, 10), radius=PEN_RADIUS)
+
+
+def check_clear(session):
+    bottom = (0, 200, FIELD_WIDTH - 1, FIELD_HEIGHT - 1)
+    session.wait("before clearing, walls stand and the streams reach the bottom",
+                 lambda frame: None if frame.where("wall") and frame.names(*bottom) != {"nothing"}
+                 else "not yet", timeout=10.0)
+
+    def cleared(frame):
+        if frame.where("wall"):
+            return "walls left"
+        left = frame.names(0, 0, 46, FIELD_HEIGHT - 1) - {"nothing"}
+        if left:
+            return "%s left where the strokes were" % ", ".join(sorted(left))
+        if frame.names(*bottom) != {"nothing"}:
+            return "particles left at the bottom"
+        return streams_problem(frame)
+    session.input.press("space")
+    session.wait("space (select) empties the field; the streams pour on", cleared)
+    session.walls = set()
+
+
+def statistics_problem(output):
+    if not re.search(r"^FPS: \d+$", output, re.M):
+        return "no \"FPS: \" line in its output"
+    if not re.search(r"^Particle count: \d+$", output, re.M):
+        return "no \"Particle count: \" line in its output"
+    return None
+
+
+def check_exit(session, how):
+    status = session.game.wait_exit(timeout=10.0)
+    if status != 0:
+        raise Failure("%s: exit status %d, standard error:\n%s"
+                      % (how, status, session.game.errors()[-2000:]))
+    problem = statistics_problem(session.game.output())
+    if problem:
+        raise Failure("%s: %s" % (how, problem))
+
+
+def check_return_quits(session):
+    session.input.press("Return")
+    check_exit(session, "Return (start)")
+    # The game has no frame cap of its own; in step with the display's refresh (60 Hz
+    # on Xvfb) it shows about 60 frames a second, uncapped it runs at several hundred.
+    rates = [int(rate) for rate in re.findall(r"^FPS: (\d+)$", session.game.output(), re.M)]
+    if max(rates) > 90:
+        raise Failure("frame rates %s: the window does not flip in step with the display" % rates)
+
+
+# --- checks: the window closed as a window manager would ---
+
+def check_protocols(session):
+    protocols = session.window.protocols()
+    if "WM_DELETE_WINDOW" not in protocols:
+        raise Failure("WM_PROTOCOLS holds %s, no WM_DELETE_WINDOW" % protocols)
+
+
+def check_mouse_button(session):
+    session.input.point(300, 20)
+    session.input.button_down(1)
+    try:
+        session.input.point(300, 60, offset=2)
+        expected = stroke(300, 20, 300, 60, PEN_RADIUS)
+        session.wait("a held mouse button paints along the pointer's path", session.walls_are(expected))
+    finally:
+        session.input.button_up(1)
+    session.walls = expected
+    session.input.point(310, 100)
+    session.hold("and stops when it is released", session.walls_are(expected), seconds=0.3)
+
+
+def check_keypad_down(session):
+    # The pen moves 3 cells a frame: a stroke of 160 rows takes more than 50 frames, so the
+    # statistics have been printed at least once by the time it is done.
+    start = (280, 10)
+    session.input.point(*start)
+    session.draw_key_down()
+    try:
+        session.wait("d held paints at the pen", session.walls_are(session.walls | disc(*start, 2)))
+        session.input.key_down(KEYPAD_DOWN)
+        try:
+            session.wait("keypad 2 moves the pen down",
+                         lambda frame: None if max(y for x, y in frame.where("wall", 276, 0, 284, 239))
+                         >= 170 else "the stroke has not reached row 170")
+        finally:
+            session.input.key_up(KEYPAD_DOWN)
+    finally:
+        session.draw_key_up()
+    walls = session.frame().where("wall")
+    end = max(y for y in range(FIELD_HEIGHT) if all((x, y) in walls for x in range(278, 283)))
+    expected = session.walls | stroke(*start, 280, end, PEN_RADIUS)
+    session.hold("the keypad stroke is a straight band down column 280",
+                 session.walls_are(expected), seconds=0.3)
+
+
+def check_close_request(session):
+    session.window.request_close()
+    check_exit(session, "closing the window")
+
+
+SESSIONS = (
+    ("play", (check_window, check_streams, check_wall_stroke, check_radius, check_keypad,
+              check_sand, check_water, check_emitter_toggle, check_emitter_flow,
+              check_previous_element, check_clear, check_return_quits)),
+    ("close", (check_window, check_streams, check_protocols, check_mouse_button,
+               check_keypad_down, check_close_request)),
+)
+
+
+# --- the README's scene ---
+
+def surface_rows(frame, name, x0, y0, x1, y1):
+    """For each column of the box that holds the element, the row of its topmost cell."""
+    tops = {}
+    for x, y in frame.where(name, x0, y0, x1, y1):
+        tops[x] = min(y, tops.get(x, y))
+    return tops
+
+
+def make_scene(options, classifier):
+    """Walls, a pool of water under oil, a heap of sand, a plant and a fire, all drawn
+    with the pen and the emitters as a player would."""
+    session = Session(options, classifier, "scene")
+    press = session.input.press
+    try:
+        session.wait("the game is up", streams_problem, timeout=5.0)
+        # A basin under the water and oil streams, a shelf under the sand.
+        session.paint_wall((105, 150), (105, 215), PEN_RADIUS)
+        session.paint_wall((105, 215), (225, 215), PEN_RADIUS)
+        session.paint_wall((225, 215), (225, 150), PEN_RADIUS)
+        session.paint_wall((30, 170), (85, 170), PEN_RADIUS)
+        # A heap of sand on the shelf, poured at full flow.
+        press("w")                          # sand
+        press("KP_Add", 14)
+        session.wait("sand heaps up on the shelf", lambda frame: None
+                     if frame.count("sand", 25, 110, 90, 167) > 1000 else "still pouring",
+                     timeout=30.0)
+        press("KP_Subtract", 14)
+        # The pool: water painted with a wide pen, then a layer of oil on it.
+        press("w")                          # water
+        press("e", 2)                       # radius 8
+        session.paint((116, 204), (214, 204))
+        session.paint((116, 190), (214, 190))
+        press("w")                          # oil
+        session.paint((116, 172), (214, 172))
+        press("q", 2)                       # radius 2
+        session.settle(frames=40)
+        # A plant at the right: from oil forward past salt, salt water and steam.
+        press("w", 4)
+        session.paint((300, 239), (300, 200))
+        session.paint((300, 215), (290, 205))
+        session.paint((300, 222), (310, 212))
+        # Fire on the oil.
+        press("w")
+        tops = sorted(surface_rows(session.frame(), "oil", 110, 150, 220, 212).values())
+        oil_top = tops[len(tops) // 2]
+        session.paint((140, oil_top), (185, oil_top))
+        session.settle(frames=2)            # let it catch
+        session.frame().save_png(options.scene)
+        press("Return")
+        session.game.wait_exit(timeout=10.0)
+    finally:
+        session.close()
+
+
+# --- running ---
+
+def run_suite(options, classifier):
+    passed = failed = skipped = 0
+    for name, checks in SESSIONS:
+        session = None
+        remaining = list(checks)
+        try:
+            session = Session(options, classifier, name)
+            while remaining:
+                check = remaining[0]
+                started = time.monotonic()
+                check(session)
+                remaining.pop(0)
+                passed += 1
+                print("ok - %s %s (%.1f s)" % (name, check.__name__[len("check_"):],
+                                               time.monotonic() - started), flush=True)
+        except Exception as error:
+            failed += 1
+            what = remaining.pop(0).__name__[len("check_"):] if remaining else "start-up"
+            print("not ok - %s %s: %s" % (name, what, error), flush=True)
+            if not isinstance(error, Failure):
+                traceback.print_exc()
+            skipped += len(remaining)
+        finally:
+            if session is not None:
+                if session.last is not None:
+                    session.last.save_png(os.path.join(options.artefacts, name + "-last.png"))
+                session.close()
+    print("%d passed, %d failed" % (passed, failed) + (", %d skipped" % skipped if skipped else ""))
+    return failed == 0 and skipped == 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--colours", required=True)
+    parser.add_argument("--run-script", required=True)
+    parser.add_argument("--artefacts", default="e2e")
+    parser.add_argument("--scene", help="save a screenshot of a built scene here instead of testing")
+    options = parser.parse_args()
+    os.makedirs(options.artefacts, exist_ok=True)
+    # A termination (ctest's time-out) unwinds through the sessions' clean-up.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("terminated"))
+    classifier = Classifier(load_palette(options.colours))
+    if options.scene:
+        make_scene(options, classifier)
+        return 0
+    return 0 if run_suite(options, classifier) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,379 @@
+"""xsession.py: a private X server with Grittle in it, driven and watched as a player would.
+
+The X server is Xvfb on a display number it picks itself; the game is started through
+scripts/run, so it gets the same window settings as `make run`. Input goes through the
+X server's test extension (xdotool), the screen is read back from the X server, and
+every process started here ends with the session, however the session ends.
+"""
+
+import ctypes
+import os
+import select
+import signal
+import struct
+import subprocess
+import time
+import zlib
+
+from Xlib import X, Xatom
+from Xlib import display as xdisplay
+from Xlib.protocol import event as xevent
+
+FIELD_WIDTH = 320
+FIELD_HEIGHT = 240
+
+# Per 8-bit channel: how far the shown colour may lie from the exact expansion of the
+# surface's 5-6-5 value. Renderers round differently (bit replication, truncation, a
+# float step short of the top), which costs at most one or two steps.
+COLOUR_TOLERANCE = 2
+
+
+class Failure(AssertionError):
+    """A check that did not hold; carries what was seen."""
+
+
+# --- processes ---
+
+_PR_SET_PDEATHSIG = 1
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _child_setup():
+    # A session of its own, so the whole group can be ended at once; and ended by the
+    # kernel should this harness be killed before it can clean up.
+    os.setsid()
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def _end_process_group(process, grace=3.0):
+    if process is None or process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait()
+
+
+class XServer:
+    """Xvfb on a free display number, chosen by the server itself (-displayfd)."""
+
+    def __init__(self, log_path):
+        self.process = None
+        self.name = None
+        self.connection = None
+        self._log = open(log_path, "wb")
+        read_end, write_end = os.pipe()
+        try:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self._log,
+                stderr=subprocess.STDOUT, preexec_fn=_child_setup)
+            os.close(write_end)
+            write_end = None
+            number = self._read_display_number(read_end, timeout=15.0)
+        finally:
+            if write_end is not None:
+                os.close(write_end)
+            os.close(read_end)
+        self.name = ":%d" % number
+        self.connection = xdisplay.Display(self.name)
+
+    def _read_display_number(self, read_end, timeout):
+        deadline = time.monotonic() + timeout
+        text = b""
+        while not text.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or not select.select([read_end], [], [], remaining)[0]:
+                raise Failure("Xvfb did not report its display number within %.0f s" % timeout)
+            chunk = os.read(read_end, 64)
+            if not chunk:
+                raise Failure("Xvfb ended before reporting its display number (exit %s)"
+                              % self.process.poll())
+            text += chunk
+        return int(text.strip())
+
+    def close(self):
+        if self.connection is not None:
+            try:
+                self.connection.close()
+            except Exception:
+                pass
+            self.connection = None
+        _end_process_group(self.process)
+        self._log.close()
+
+
+class Game:
+    """The game started through scripts/run on the given display; its output goes to a file."""
+
+    # Settings that scripts/run chooses; the test wants its choices, not the caller's.
+    _RUN_SETTINGS = ("SDL12COMPAT_WINDOW_SCALING", "SDL12COMPAT_SCALE_METHOD",
+                     "SDL12COMPAT_SYNC_TO_VBLANK")
+
+    def __init__(self, run_script, program, display_name, output_path):
+        environment = dict(os.environ)
+        for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XAUTHORITY") + self._RUN_SETTINGS:
+            environment.pop(name, None)
+        environment["DISPLAY"] = display_name
+        self.output_path = output_path
+        self._output = open(output_path, "wb")
+        self._errors_path = output_path + ".stderr"
+        self._errors = open(self._errors_path, "wb")
+        self.process = subprocess.Popen(
+            [run_script, program], env=environment, stdin=subprocess.DEVNULL,
+            stdout=self._output, stderr=self._errors, preexec_fn=_child_setup)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the game was still running %.0f s later" % timeout)
+
+    def output(self):
+        self._output.flush()
+        with open(self.output_path, "rb") as output:
+            return output.read().decode("utf-8", "replace")
+
+    def errors(self):
+        with open(self._errors_path, "rb") as errors:
+            return errors.read().decode("utf-8", "replace")
+
+    def close(self):
+        _end_process_group(self.process)
+        self._output.close()
+        self._errors.close()
+
+
+# --- colours ---
+
+def _expand(value, mask):
+    shift = (mask & -mask).bit_length() - 1
+    top = mask >> shift
+    return round(((value & mask) >> shift) * 255 / top)
+
+
+def load_palette(colours_tool):
+    """Element name -> 8-bit (r, g, b), from the game's own 16-bit mapping of its colours."""
+    lines = subprocess.run([colours_tool], check=True, capture_output=True,
+                           text=True).stdout.split("\n")
+    masks = [int(word, 16) for word in lines[0].split()[1:]]
+    palette = {}
+    for line in lines[1:]:
+        if line:
+            name, value = line.split()
+            palette[name] = tuple(_expand(int(value, 16), mask) for mask in masks)
+    return palette
+
+
+class Classifier:
+    """Turns a shown colour into the name of the element drawn in it, or '?'."""
+
+    def __init__(self, palette):
+        self.palette = palette
+        self._names = {}
+        for name, (r, g, b) in palette.items():
+            for dr in range(-COLOUR_TOLERANCE, COLOUR_TOLERANCE + 1):
+                for dg in range(-COLOUR_TOLERANCE, COLOUR_TOLERANCE + 1):
+                    for db in range(-COLOUR_TOLERANCE, COLOUR_TOLERANCE + 1):
+                        key = (r + dr, g + dg, b + db)
+                        if key in self._names and self._names[key] != name:
+                            raise Failure("elements %s and %s look alike" % (self._names[key], name))
+                        self._names[key] = name
+
+    def name(self, rgb):
+        return self._names.get(rgb, "?")
+
+
+# --- screenshots ---
+
+class Frame:
+    """One screenshot of the window: its pixels, and the element shown in each field cell."""
+
+    def __init__(self, pixels, width, height, classifier):
+        self.pixels = pixels          # 32-bit pixels, bytes B, G, R, unused
+        self.width = width
+        self.height = height
+        self.scale = width // FIELD_WIDTH
+        self.cells = self._cells(classifier)
+
+    def _cells(self, classifier):
+        # Each cell is read at the centre of its block of scale x scale window pixels.
+        stride = self.width * 4
+        step = self.scale * 4
+        middle = self.scale // 2
+        cells = []
+        for y in range(FIELD_HEIGHT):
+            row = self.pixels[(y * self.scale + middle) * stride:][:stride]
+            start = middle * 4
+            blue, green, red = row[start::step], row[start + 1::step], row[start + 2::step]
+            cells.append([classifier.name(rgb) for rgb in zip(red, green, blue)])
+        return cells
+
+    def at(self, x, y):
+        return self.cells[y][x]
+
+    def where(self, name, x0=0, y0=0, x1=FIELD_WIDTH - 1, y1=FIELD_HEIGHT - 1):
+        """The cells in [x0, x1] x [y0, y1] that show the element."""
+        return {(x, y) for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
+                if self.cells[y][x] == name}
+
+    def count(self, name, x0=0, y0=0, x1=FIELD_WIDTH - 1, y1=FIELD_HEIGHT - 1):
+        return len(self.where(name, x0, y0, x1, y1))
+
+    def names(self, x0=0, y0=0, x1=FIELD_WIDTH - 1, y1=FIELD_HEIGHT - 1):
+        return {self.cells[y][x] for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)}
+
+    def blocks_uniform(self):
+        """Whether every field cell is shown as a block of identical window pixels."""
+        stride = self.width * 4
+        for y in range(FIELD_HEIGHT):
+            rows = [self.pixels[(y * self.scale + i) * stride:][:stride] for i in range(self.scale)]
+            if any(row != rows[0] for row in rows[1:]):
+                return False
+            row = rows[0]
+            columns = [row[i * 4::self.scale * 4] for i in range(self.scale)]
+            for lane in range(3):
+                lanes = [column[lane::4] for column in columns]
+                if any(other != lanes[0] for other in lanes[1:]):
+                    return False
+        return True
+
+    def save_png(self, path):
+        raw = bytearray()
+        stride = self.width * 4
+        for y in range(self.height):
+            row = self.pixels[y * stride:(y + 1) * stride]
+            rgb = bytearray(self.width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = row[2::4], row[1::4], row[0::4]
+            raw += b"\0" + rgb
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        with open(path, "wb") as png:
+            png.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                      + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+# --- the game's window ---
+
+class Window:
+    """The game's top-level window as the X server shows it."""
+
+    def __init__(self, server, window, classifier):
+        self.server = server
+        self.connection = server.connection
+        self.window = window
+        self.id = window.id
+        self.classifier = classifier
+        screen = self.connection.screen()
+        visual = next(v for depth in screen.allowed_depths for v in depth.visuals
+                      if v.visual_id == screen.root_visual)
+        if (visual.red_mask, visual.green_mask, visual.blue_mask) != (0xff0000, 0xff00, 0xff) \
+                or self.connection.display.info.image_byte_order != X.LSBFirst:
+            raise Failure("the X server's screen is not 8-bit little-endian RGB")
+        self.root = screen.root
+
+    @staticmethod
+    def find(server, classifier, name, timeout):
+        """Waits for a viewable top-level window of that name."""
+        root = server.connection.screen().root
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for child in root.query_tree().children:
+                try:
+                    found = child.get_wm_name() == name and \
+                        child.get_attributes().map_state == X.IsViewable
+                except Exception:
+                    continue  # a window that went away while we looked
+                if found:
+                    return Window(server, child, classifier)
+            time.sleep(0.02)
+        raise Failure("no viewable window named %r within %.0f s" % (name, timeout))
+
+    def size(self):
+        geometry = self.window.get_geometry()
+        return geometry.width, geometry.height
+
+    def grab(self):
+        """The window's pixels and size. Read from the root window: the screen as the
+        player sees it, whatever visual the game's window itself uses."""
+        width, height = self.size()
+        origin = self.window.translate_coords(self.root, 0, 0)
+        image = self.root.get_image(-origin.x, -origin.y, width, height, X.ZPixmap, 0xffffffff)
+        return bytes(image.data), width, height
+
+    def screenshot(self):
+        return Frame(*self.grab(), self.classifier)
+
+    def protocols(self):
+        atom = self.connection.intern_atom("WM_PROTOCOLS")
+        reply = self.window.get_full_property(atom, Xatom.ATOM)
+        names = []
+        for value in (reply.value if reply else []):
+            names.append(self.connection.get_atom_name(value))
+        return names
+
+    def request_close(self):
+        """What a window manager sends when the player clicks the close button."""
+        protocols = self.connection.intern_atom("WM_PROTOCOLS")
+        delete = self.connection.intern_atom("WM_DELETE_WINDOW")
+        message = xevent.ClientMessage(window=self.window, client_type=protocols,
+                                       data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        self.window.send_event(message, event_mask=X.NoEventMask)
+        self.connection.flush()
+
+
+class Input:
+    """Real key presses and pointer motion through the X server (xdotool, XTEST)."""
+
+    def __init__(self, display_name, window):
+        self.environment = dict(os.environ, DISPLAY=display_name)
+        self.window = window
+        self.scale = 1
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool"] + [str(a) for a in arguments], env=self.environment,
+                       check=True, stdout=subprocess.DEVNULL)
+
+    def focus(self):
+        self.xdotool("windowfocus", "--sync", self.window.id)
+
+    def point_pixel(self, x, y):
+        """Moves the pointer to window pixel (x, y)."""
+        self.xdotool("mousemove", "--window", self.window.id, x, y)
+
+    def point(self, x, y, offset=1):
+        """Moves the pointer onto field cell (x, y): window pixel cell * scale + offset."""
+        self.point_pixel(x * self.scale + offset, y * self.scale + offset)
+
+    def key_down(self, key):
+        self.xdotool("keydown", key)
+
+    def key_up(self, key):
+        self.xdotool("keyup", key)
+
+    def press(self, key, times=1):
+        for _ in range(times):
+            self.xdotool("keydown", key)
+            self.xdotool("keyup", key)
+
+    def button_down(self, button=1):
+        self.xdotool("mousedown", button)
+
+    def button_up(self, button=1):
+        self.xdotool("mouseup", button)
