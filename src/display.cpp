@@ -44,37 +44,187 @@ void screen_raw_set_pixels(std::uint16_t x, std::uint16_t y, std::uint32_t value
     std::memcpy(screen_pixel_address(x, y), &value, sizeof value);
 }
 
+namespace {
+
+// A rectangle of neighbouring sectors of one fill colour, not filled yet.
+struct pending_fill {
+    std::int32_t x;
+    std::int32_t y;
+    std::int32_t width;     // 0: nothing pending
+    std::int32_t height;
+    std::uint16_t color;
+};
+
+void pending_fill_flush(pending_fill *fill)
+{
+    if (fill->width > 0) {
+        screen_rectangle_fill(static_cast<std::int16_t>(fill->x), static_cast<std::int16_t>(fill->y),
+                              static_cast<std::uint16_t>(fill->width), static_cast<std::uint16_t>(fill->height),
+                              fill->color);
+        fill->width = 0;
+    }
+}
+
+void pending_fill_start(pending_fill *fill, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                        std::uint16_t color)
+{
+    pending_fill_flush(fill);
+    *fill = {x, y, width, height, color};
+}
+
+// The fill alone paints the sector: all its cells held the dominant element at the
+// last refresh and none was written since.
+bool sector_fill_only_test(const sandbox_sector &sector)
+{
+    return sector.uniform_flag && !sector.changed_flag;
+}
+
+// A sector of the same colour next to the pending fill in its sector row widens it
+// rather than taking a fill of its own: the rectangles are disjoint and tile the
+// wider one, so the one fill paints exactly the pixels of the two.
+void sector_fill_add(pending_fill *fill, const sandbox_sector &sector)
+{
+    const std::uint16_t color = sector.dominant_element->color;
+    if (fill->width > 0 && fill->color == color && fill->y == sector.y && fill->height == sector.height &&
+        fill->x + fill->width == sector.x) {
+        fill->width += sector.width;
+        return;
+    }
+    pending_fill_start(fill, sector.x, sector.y, sector.width, sector.height, color);
+}
+
+// A sector row that one fill can paint: all its sectors have one colour, and, on a
+// surface that must be locked, none needs its cells, as such a sector's lock has to
+// come before the fills of the sectors after it.
+bool sector_row_one_fill_test(const sandbox_sector *row, bool must_lock)
+{
+    const std::uint16_t color = row[0].dominant_element->color;
+    for (std::int32_t column = 0; column < SECTOR_COLUMNS; ++column) {
+        if (row[column].dominant_element->color != color || (must_lock && !sector_fill_only_test(row[column]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A cell of the dominant element has the fill's colour and needs no write. Only the
+// others need the bound check: the dominant element is a record of the catalogue.
+void sector_cell_draw(particle cell, std::uint8_t *pixel, particle dominant, std::uint16_t fill,
+                      const std::uint16_t *colors)
+{
+    if (cell == dominant) {
+        return;
+    }
+    const std::uint32_t index = particle_element_index(cell);
+    assert(index < ELEMENTS_MAX);
+    const std::uint16_t color = colors[index];
+    if (color != fill) {
+        std::memcpy(pixel, &color, sizeof color);
+    }
+}
+
+// Writes the sector's cells whose colour differs from its fill, which is already on
+// the surface; the caller holds the lock if the surface needs one. The surface's
+// pixels are looked up here, after the lock, which may move them.
+void sector_cells_draw(const sandbox_sector &sector, const std::uint16_t *colors)
+{
+    const particle dominant = particle_cons(sector.dominant_element);
+    const std::uint16_t fill = sector.dominant_element->color;
+    // Two cells are compared with the dominant element at once: most cells of a
+    // mixed sector still hold it, and a pair of them writes nothing either way. Both
+    // halves are the same, so the cells' order in memory does not matter; sectors are
+    // an even number of cells wide.
+    const std::uint64_t dominant_pair = static_cast<std::uint64_t>(dominant) << 32 | dominant;
+    // Copies, so that the pixel stores, which may alias anything, leave them in registers.
+    const std::int32_t left = sector.x;
+    const std::int32_t top = sector.y;
+    const std::int32_t width = sector.width;
+    const std::int32_t height = sector.height;
+    const std::int32_t bytes_per_pixel = screen->format->BytesPerPixel;
+    const std::int32_t pitch = screen->pitch;
+    assert(width % 2 == 0);
+    std::uint8_t *pixel_row = screen_pixel_address(left, top);
+    for (std::int32_t y = 0; y < height; ++y, pixel_row += pitch) {
+        const particle *const cells = sandbox_cell_get(left, top + y);
+        for (std::int32_t x = 0; x < width; x += 2) {
+            std::uint64_t pair;
+            std::memcpy(&pair, cells + x, sizeof pair);
+            if (pair == dominant_pair) {
+                continue;
+            }
+            sector_cell_draw(cells[x], pixel_row + x * bytes_per_pixel, dominant, fill, colors);
+            sector_cell_draw(cells[x + 1], pixel_row + (x + 1) * bytes_per_pixel, dominant, fill, colors);
+        }
+    }
+}
+
+// Every sector's fill, merged with its neighbours' where the picture stays the same,
+// and then its cells where it needs them.
+void sectors_draw(const sandbox_sector *sectors, const std::uint16_t *colors)
+{
+    const bool must_lock = SDL_MUSTLOCK(screen);
+    pending_fill fill = {};
+    for (std::int32_t row = 0; row < SECTOR_ROWS; ++row) {
+        const sandbox_sector *const row_sectors = &sectors[row * SECTOR_COLUMNS];
+        if (sector_row_one_fill_test(row_sectors, must_lock)) {
+            const sandbox_sector &first = row_sectors[0];
+            const sandbox_sector &last = row_sectors[SECTOR_COLUMNS - 1];
+            const std::int32_t width = last.x + last.width - first.x;
+            const std::uint16_t color = first.dominant_element->color;
+            // Whole rows of one colour stack into one fill: they tile the taller
+            // rectangle without overlapping, so it paints the pixels of theirs.
+            if (fill.width == width && fill.x == first.x && fill.y + fill.height == first.y && fill.color == color) {
+                fill.height += first.height;
+            } else {
+                pending_fill_start(&fill, first.x, first.y, width, first.height, color);
+            }
+            continue;
+        }
+        for (std::int32_t column = 0; column < SECTOR_COLUMNS; ++column) {
+            const sandbox_sector &sector = row_sectors[column];
+            sector_fill_add(&fill, sector);
+            // The pending fill ends with this sector and is made before the lock:
+            // a failed lock ends this frame's drawing (the next frame starts again at
+            // sector 0) and must leave what drawing one sector at a time leaves, the
+            // sectors before drawn, this one filled, the later ones untouched.
+            if (must_lock && !sector_fill_only_test(sector)) {
+                pending_fill_flush(&fill);
+                if (SDL_LockSurface(screen) < 0) {
+                    return;
+                }
+                sector_cells_draw(sector, colors);
+                SDL_UnlockSurface(screen);
+            }
+        }
+    }
+    pending_fill_flush(&fill);
+    if (must_lock) {
+        return;
+    }
+    // Without locks the cells may wait for every fill: a sector's cells lie inside its
+    // own fill and outside every other, so only the order of those two matters.
+    for (std::int32_t i = 0; i < SECTORS_MAX; ++i) {
+        if (!sector_fill_only_test(sectors[i])) {
+            sector_cells_draw(sectors[i], colors);
+        }
+    }
+}
+
+}  // namespace
+
 void sandbox_display_update()
 {
     sandbox_sector *sectors = nullptr;
     std::int32_t length = 0;
     sandbox_sectors_get(&sectors, &length);
-    for (std::int32_t i = 0; i < length; ++i) {
-        const sandbox_sector &sector = sectors[i];
-        const std::uint16_t fill = sector.dominant_element->color;
-        screen_rectangle_fill(static_cast<std::int16_t>(sector.x), static_cast<std::int16_t>(sector.y),
-                              static_cast<std::uint16_t>(sector.width), static_cast<std::uint16_t>(sector.height),
-                              fill);
-        if (sector.uniform_flag && !sector.changed_flag) {
-            continue;
-        }
-        const bool must_lock = SDL_MUSTLOCK(screen);
-        // A failed lock ends this frame's drawing; the next frame starts again at sector 0.
-        if (must_lock && SDL_LockSurface(screen) < 0) {
-            return;
-        }
-        for (std::int32_t y = sector.y; y < sector.y + sector.height; ++y) {
-            for (std::int32_t x = sector.x; x < sector.x + sector.width; ++x) {
-                const std::uint16_t color = particle_color_get(sandbox_particle_get(x, y));
-                if (color != fill) {
-                    screen_pixel_set(x, y, color);
-                }
-            }
-        }
-        if (must_lock) {
-            SDL_UnlockSurface(screen);
-        }
+    assert(length == SECTORS_MAX);
+    // Drawing changes no element's colour, so the catalogue's colours are read once
+    // per frame instead of through each cell's element record.
+    std::uint16_t colors[ELEMENTS_MAX];
+    for (std::int32_t i = 0; i < ELEMENTS_MAX; ++i) {
+        colors[i] = elements[i].color;
     }
+    sectors_draw(sectors, colors);
 }
 
 // --- the pointer ---

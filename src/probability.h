@@ -41,3 +41,12 @@ inline bool prob_boolean(prob p)
     }
     return random_draw() < p;
 }
+
+// prob_boolean on a local copy of the generator's state (random_state_load).
+inline bool prob_state_boolean(random_state &state, prob p)
+{
+    if (p == PROB_CERTAIN) {
+        return true;
+    }
+    return random_state_draw(state) < p;
+}

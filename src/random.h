@@ -37,20 +37,51 @@ void random_script_clear();
 std::size_t random_script_remaining();
 std::uint32_t random_script_draw();
 
-// One draw, uniform over 0..RANDOM_MAX.
-inline std::uint32_t random_draw()
+// The generator's state as a value of its own. The per-cell loops of the simulation
+// step copy it into a local, which the compiler keeps in registers across the cells'
+// stores (a store to a cell could alias the global's words), and store it back when
+// they are done: the draws and their order are the same as through random_draw.
+struct random_state {
+    std::uint32_t s0, s1, s2, s3;
+};
+
+inline random_state random_state_load()
+{
+    const std::uint32_t *const s = random_generator.state;
+    return {s[0], s[1], s[2], s[3]};
+}
+
+inline void random_state_store(const random_state &state)
+{
+    std::uint32_t *const s = random_generator.state;
+    s[0] = state.s0;
+    s[1] = state.s1;
+    s[2] = state.s2;
+    s[3] = state.s3;
+}
+
+// One draw from state, or the next scripted draw while a script is set.
+inline std::uint32_t random_state_draw(random_state &state)
 {
     if (random_generator.scripted) [[unlikely]] {
         return random_script_draw();
     }
-    std::uint32_t *const s = random_generator.state;
-    const std::uint32_t result = std::rotl(s[1] * 5u, 7) * 9u;
-    const std::uint32_t t = s[1] << 9;
-    s[2] ^= s[0];
-    s[3] ^= s[1];
-    s[1] ^= s[2];
-    s[0] ^= s[3];
-    s[2] ^= t;
-    s[3] = std::rotl(s[3], 11);
+    const std::uint32_t result = std::rotl(state.s1 * 5u, 7) * 9u;
+    const std::uint32_t t = state.s1 << 9;
+    state.s2 ^= state.s0;
+    state.s3 ^= state.s1;
+    state.s1 ^= state.s2;
+    state.s0 ^= state.s3;
+    state.s2 ^= t;
+    state.s3 = std::rotl(state.s3, 11);
     return result >> 1;
+}
+
+// One draw, uniform over 0..RANDOM_MAX.
+inline std::uint32_t random_draw()
+{
+    random_state state = random_state_load();
+    const std::uint32_t draw = random_state_draw(state);
+    random_state_store(state);
+    return draw;
 }

@@ -227,38 +227,47 @@ void sandbox_sector_init(sandbox_sector *sector, std::int32_t x, std::int32_t y,
     sandbox_sector_update(sector);
 }
 
-void sandbox_sector_update(sandbox_sector *sector)
+// The summary from a histogram of the sector's elements: uniform when the first cell's
+// element holds every cell, still when every element present is inactive and floats.
+// With flags_clear set the same pass also stores every cell without its flags, which
+// is the step's closing pass for the sector.
+static void sandbox_sector_recount(sandbox_sector *sector, bool flags_clear)
 {
-    if (!sector->changed_flag) {
-        return;
-    }
     std::int32_t counts[ELEMENTS_MAX] = {};
-    const element *const reference = particle_element_get(sandbox_particle_get(sector->x, sector->y));
-    std::uint8_t uniform = 1;
-    std::uint8_t still = 1;
     for (std::int32_t y = sector->y; y < sector->y + sector->height; ++y) {
+        particle *const row = sandbox_cell_get(0, y);
         for (std::int32_t x = sector->x; x < sector->x + sector->width; ++x) {
-            const element *const element_ptr = particle_element_get(sandbox_particle_get(x, y));
-            if (element_ptr != reference) {
-                uniform = 0;
-            }
-            ++counts[element_ptr - elements];
-            if (element_ptr->active_flag || !element_ptr->float_flag) {
-                still = 0;
+            const std::uint32_t index = particle_element_index(row[x]);
+            assert(index < ELEMENTS_MAX);
+            ++counts[index];
+            if (flags_clear) {
+                row[x] = index;
             }
         }
     }
+    const std::uint32_t reference = particle_element_index(sandbox_particle_get(sector->x, sector->y));
+    bool still = true;
     // A tie goes to the higher element index.
     int best = 0;
-    for (int i = 1; i < ELEMENTS_MAX; ++i) {
+    for (int i = 0; i < ELEMENTS_MAX; ++i) {
+        if (counts[i] != 0 && (elements[i].active_flag || !elements[i].float_flag)) {
+            still = false;
+        }
         if (counts[best] <= counts[i]) {
             best = i;
         }
     }
-    sector->uniform_flag = uniform;
+    sector->uniform_flag = counts[reference] == sector->width * sector->height;
     sector->still_flag = still;
     sector->dominant_element = &elements[best];
-    sector->changed_flag = 0;
+    sector->changed_flag = false;
+}
+
+void sandbox_sector_update(sandbox_sector *sector)
+{
+    if (sector->changed_flag) {
+        sandbox_sector_recount(sector, false);
+    }
 }
 
 void sandbox_sectors_init()
@@ -289,101 +298,126 @@ static_assert(PULL_REST - 1 == 0x09D89D88 && PULL_STRAIGHT - 1 == 0x6FFFFFFE &&
                   PULL_REST_BEFORE_SLIDING - 1 == 0x73333331,
               "r < p is the same test as r <= p - 1");
 
-void sandbox_particle_swap(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+namespace {
+
+// What the per-cell path needs of an element, gathered from the catalogue into one
+// small record so that a turn reads a few bytes instead of the whole element. It is
+// gathered afresh at the start of every step, so it always says what the catalogue says.
+struct element_motion {
+    std::int32_t sign;  // the direction sign: +1 sinks, -1 rises
+    bool moves;         // mobile and not floating: tries to move in its turn
+    bool acts;          // active: starts a transformation in its turn
+};
+
+element_motion element_motions[ELEMENTS_MAX];
+
+// The displacement test of a mover of one element against a particle of another,
+// with the mover's own direction sign, as the one chance that is left to draw:
+// PROB_CERTAIN, which never yields and makes no draw, wherever a test without a
+// draw fails. The tests without a draw may come in any order, as only the draw is
+// seen; the moved flags, which are the particles' own, are tested apart. The last
+// row is that of a mover that has moved, which fails every test before its draw.
+constexpr std::uint32_t MOVED_MOVER_ROW = ELEMENTS_MAX;
+prob displacement_resistances[ELEMENTS_MAX + 1][ELEMENTS_MAX];
+
+prob displacement_resistance_get(const element &mover, std::int32_t sign, const element &displaced)
 {
-    particle *const first = sandbox_cell_get(x1, y1);
-    particle *const second = sandbox_cell_get(x2, y2);
-    const particle a = *first | PARTICLE_MOVED_FLAG;
-    const particle b = *second | PARTICLE_MOVED_FLAG;
-    sandbox_sector_changed_mark(x1, y1);
-    *first = b;
-    sandbox_sector_changed_mark(x2, y2);
-    *second = a;
+    if (!mover.mobile_flag || !displaced.mobile_flag || !(sign * mover.weight > sign * displaced.weight)) {
+        return PROB_CERTAIN;
+    }
+    return displaced.resistance;
 }
 
-bool particle_swap_test(particle p, particle q, std::int32_t sign)
+void element_motions_gather()
 {
-    const element *const mover = particle_element_get(p);
-    const element *const displaced = particle_element_get(q);
-    if (!mover->mobile_flag || particle_moved_flag_get(p)) {
-        return false;
+    for (int i = 0; i < ELEMENTS_MAX; ++i) {
+        const element &e = elements[i];
+        const std::int32_t sign = e.fall_flag ? 1 : -1;
+        element_motions[i] = {sign, e.mobile_flag && !e.float_flag, e.active_flag != 0};
+        for (int j = 0; j < ELEMENTS_MAX; ++j) {
+            displacement_resistances[i][j] = displacement_resistance_get(e, sign, elements[j]);
+        }
     }
-    if (!(sign * mover->weight > sign * displaced->weight)) {
-        return false;
+    for (prob &resistance : displacement_resistances[MOVED_MOVER_ROW]) {
+        resistance = PROB_CERTAIN;
     }
-    if (!displaced->mobile_flag || particle_moved_flag_get(q)) {
-        return false;
-    }
-    // The displacement fails exactly when the resistance test passes; certainty
-    // never yields and makes no draw.
-    return !prob_boolean(displaced->resistance);
 }
 
-vect pull_get(std::int32_t x, std::int32_t y)
+inline const element_motion &particle_motion_get(particle p)
 {
-    const vect here = vcons(static_cast<vscalar>(x), static_cast<vscalar>(y));
-    if (prob_boolean(PULL_REST)) {
+    const std::uint32_t index = particle_element_index(p);
+    assert(index < ELEMENTS_MAX);
+    return element_motions[index];
+}
+
+// The step's inner operations take the generator's state as a local (random_state):
+// they make the same draws, in the same order, as the public operations further
+// down, which load the state, call them and store it back.
+
+// Whether q yields to a mover whose row of displacement_resistances is resistances.
+inline bool particle_yields(particle q, const prob *resistances, random_state &state)
+{
+    const std::uint32_t index = particle_element_index(q);
+    assert(index < ELEMENTS_MAX);
+    if (particle_moved_flag_get(q)) {
+        return false;
+    }
+    return !prob_state_boolean(state, resistances[index]);
+}
+
+// pull_get for the cell at (x, y), whose grid address is cell. A turn passes
+// mover_unmoved: its gate has found the moved flag clear, and a transformation
+// keeps the flag as it was.
+inline vect pull_target_get(const particle *cell, std::int32_t x, std::int32_t y, bool mover_unmoved,
+                            random_state &state)
+{
+    const vect here = {x, y};
+    if (prob_state_boolean(state, PULL_REST)) {
         return here;
     }
-    const particle p = sandbox_particle_get(x, y);
-    const std::int32_t sign = particle_element_get(p)->fall_flag ? 1 : -1;
-    const std::int32_t ahead = y + sign;
-    if (particle_swap_test(p, sandbox_particle_get(x, ahead), sign) && prob_boolean(PULL_STRAIGHT)) {
-        return {x, ahead};
+    const particle p = *cell;
+    const std::uint32_t index = particle_element_index(p);
+    const std::int32_t sign = particle_motion_get(p).sign;
+    // A mover that has moved, or that is not mobile, fails every test before its
+    // draw: it makes only the draws of the rests and of the side.
+    const bool moved = !mover_unmoved && particle_moved_flag_get(p);
+    const prob *const resistances = displacement_resistances[moved ? MOVED_MOVER_ROW : index];
+    const particle *const ahead = cell + sign * GRID_WIDTH;
+    if (particle_yields(*ahead, resistances, state) && prob_state_boolean(state, PULL_STRAIGHT)) {
+        return {x, y + sign};
     }
-    const std::int32_t side = random_boolean() ? -1 : 1;
-    if (particle_swap_test(p, sandbox_particle_get(x + side, ahead), sign)) {
-        return {x + side, ahead};
+    const std::int32_t side = random_state_boolean(state) ? -1 : 1;
+    if (particle_yields(ahead[side], resistances, state)) {
+        return {x + side, y + sign};
     }
-    if (particle_swap_test(p, sandbox_particle_get(x - side, ahead), sign)) {
-        return {x - side, ahead};
+    if (particle_yields(ahead[-side], resistances, state)) {
+        return {x - side, y + sign};
     }
-    if (prob_boolean(PULL_REST_BEFORE_SLIDING)) {
+    if (prob_state_boolean(state, PULL_REST_BEFORE_SLIDING)) {
         return here;
     }
     // Sliding compares weights with the vertical sign too: a sinking particle slides
     // only into lighter ones, a rising one only into heavier ones.
-    if (particle_swap_test(p, sandbox_particle_get(x + side, y), sign)) {
+    if (particle_yields(cell[side], resistances, state)) {
         return {x + side, y};
     }
-    if (particle_swap_test(p, sandbox_particle_get(x - side, y), sign)) {
+    if (particle_yields(cell[-side], resistances, state)) {
         return {x - side, y};
     }
     return here;
 }
 
-// The movement gate looks at the element the cell held when its turn began, so a
-// fire that burns out in its own turn still gets the move it was entitled to; the
-// nothing it left behind then moves by its own weight and flags, read afresh by pull_get.
-void neighbourhood_update(std::int32_t x, std::int32_t y)
-{
-    const particle v = sandbox_particle_get(x, y);
-    const element *const element_ptr = particle_element_get(v);
-    if (element_ptr->active_flag && !particle_transformed_flag_get(v)) {
-        neighbourhood_transform(x, y);
-    }
-    if (element_ptr->float_flag || !element_ptr->mobile_flag || particle_moved_flag_get(v)) {
-        return;
-    }
-    const vect target = pull_get(x, y);
-    if (target.x == x && target.y == y) {
-        return;
-    }
-    sandbox_particle_swap(target.x, target.y, x, y);
-}
-
 // ---- Transformations
 
-void particles_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std::int32_t ny)
+inline void cells_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std::int32_t ny, random_state &state)
 {
     particle *const cell = sandbox_cell_get(x, y);
     particle *const neighbour = sandbox_cell_get(nx, ny);
     const particle c = *cell;
     const particle n = *neighbour;
-    const element *const cell_element = particle_element_get(c);
-    const element *const neighbour_element = particle_element_get(n);
-    const transformation &rule = cell_element->transformations[neighbour_element - elements];
-    if (!prob_boolean(rule.probability)) {
+    const transformation &rule =
+        particle_element_get(c)->transformations[particle_element_get(n) - elements];
+    if (!prob_state_boolean(state, rule.probability)) {
         return;
     }
     if (rule.particle_result == nullptr || rule.neighbour_result == nullptr) {
@@ -391,7 +425,7 @@ void particles_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std::i
     }
     const element *particle_result = rule.particle_result;
     const element *neighbour_result = rule.neighbour_result;
-    if (rule.random_order_flag && random_boolean()) {
+    if (rule.random_order_flag && random_state_boolean(state)) {
         std::swap(particle_result, neighbour_result);
     }
     // Both cells are rewritten even where a result is the element already there:
@@ -403,35 +437,141 @@ void particles_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std::i
 }
 
 // The neighbour order is two random exchanges applied to a persistent table rather
-// than a fresh shuffle per call: four draws instead of a permutation's worth.
-void neighbourhood_transform(std::int32_t x, std::int32_t y)
+// than a fresh shuffle per call: four draws instead of a permutation's worth. The
+// tables belong to this function and live for the whole run.
+//
+// It takes the generator's state by value and returns it: the sweep's copy of it then
+// never has its address taken, so the compiler keeps it in registers in every cell's
+// turn instead of storing and reloading its four words around each draw.
+[[nodiscard]] random_state cell_transform(std::int32_t x, std::int32_t y, random_state state)
 {
     static vect normal_directions[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
     static vect diagonal_directions[4] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
-    vect *const directions = random_boolean() ? normal_directions : diagonal_directions;
+    vect *const directions = random_state_boolean(state) ? normal_directions : diagonal_directions;
     for (int exchange = 0; exchange < 2; ++exchange) {
-        const std::uint32_t i = random_draw() % 4;
-        const std::uint32_t j = random_draw() % 4;
+        const std::uint32_t i = random_state_draw(state) % 4;
+        const std::uint32_t j = random_state_draw(state) % 4;
         std::swap(directions[i], directions[j]);
     }
     for (int k = 0; k < 4; ++k) {
-        particles_transform(x, y, x + directions[k].x, y + directions[k].y);
+        cells_transform(x, y, x + directions[k].x, y + directions[k].y, state);
     }
+    return state;
+}
+
+// ---- The cell's turn
+
+inline void cells_swap(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+{
+    particle *const first = sandbox_cell_get(x1, y1);
+    particle *const second = sandbox_cell_get(x2, y2);
+    const particle a = *first | PARTICLE_MOVED_FLAG;
+    const particle b = *second | PARTICLE_MOVED_FLAG;
+    sandbox_sector_changed_mark(x1, y1);
+    *first = b;
+    sandbox_sector_changed_mark(x2, y2);
+    *second = a;
+}
+
+// The movement gate looks at the element the cell held when its turn began, so a
+// fire that burns out in its own turn still gets the move it was entitled to; the
+// nothing it left behind then moves by its own weight and flags, read afresh by the pull.
+inline void cell_turn(particle *cell, std::int32_t x, std::int32_t y, random_state &state)
+{
+    const particle v = *cell;
+    const element_motion &motion = particle_motion_get(v);
+    if (motion.acts && !particle_transformed_flag_get(v)) [[unlikely]] {
+        state = cell_transform(x, y, state);
+    }
+    if (!motion.moves || particle_moved_flag_get(v)) {
+        return;
+    }
+    const vect target = pull_target_get(cell, x, y, true, state);
+    if (target.x == x && target.y == y) {
+        return;
+    }
+    cells_swap(target.x, target.y, x, y);
+}
+
+}  // namespace
+
+void sandbox_particle_swap(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+{
+    cells_swap(x1, y1, x2, y2);
+}
+
+bool particle_swap_test(particle p, particle q, std::int32_t sign)
+{
+    const element *const mover = particle_element_get(p);
+    const element *const displaced = particle_element_get(q);
+    if (particle_moved_flag_get(p) || particle_moved_flag_get(q)) {
+        return false;
+    }
+    return !prob_boolean(displacement_resistance_get(*mover, sign, *displaced));
+}
+
+vect pull_get(std::int32_t x, std::int32_t y)
+{
+    element_motions_gather();
+    random_state state = random_state_load();
+    const vect target = pull_target_get(sandbox_cell_get(x, y), x, y, false, state);
+    random_state_store(state);
+    return target;
+}
+
+void neighbourhood_update(std::int32_t x, std::int32_t y)
+{
+    element_motions_gather();
+    random_state state = random_state_load();
+    cell_turn(sandbox_cell_get(x, y), x, y, state);
+    random_state_store(state);
+}
+
+void particles_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std::int32_t ny)
+{
+    random_state state = random_state_load();
+    cells_transform(x, y, nx, ny, state);
+    random_state_store(state);
+}
+
+void neighbourhood_transform(std::int32_t x, std::int32_t y)
+{
+    random_state_store(cell_transform(x, y, random_state_load()));
 }
 
 // ---- The step
 
-static void sandbox_row_update(std::int32_t y)
+// Resets the border ring like sandbox_edges_clear, without marking the sectors of
+// sector row 0 and column 0. The mark only makes the sweep visit those sectors and
+// the closing pass recount them: a still sector that nothing else wrote holds only
+// inactive, floating elements, whose turns do nothing and draw nothing, and its
+// recount gives the summary it already has.
+static void sandbox_border_reset()
 {
-    sandbox_sector *const sector_row = &sandbox_sectors[(y / SECTOR_SIZE) * SECTOR_COLUMNS];
-    // The test is made afresh for each sector of each row: a still sector that a
-    // swap or a transformation wrote into earlier in this step is visited from then on.
-    if (random_boolean()) {
+    particle *const top = sandbox_cell_get(-1, -1);
+    particle *const bottom = sandbox_cell_get(-1, FIELD_HEIGHT);
+    for (std::int32_t i = 0; i < GRID_WIDTH; ++i) {
+        top[i] = 0;
+        bottom[i] = 0;
+    }
+    for (std::int32_t y = 0; y < FIELD_HEIGHT; ++y) {
+        *sandbox_cell_get(-1, y) = 0;
+        *sandbox_cell_get(FIELD_WIDTH, y) = 0;
+    }
+}
+
+// The test is made afresh for each sector of each row: a still sector that a swap
+// or a transformation wrote into earlier in this step is visited from then on.
+static void sandbox_row_update(std::int32_t y, random_state &state)
+{
+    const sandbox_sector *const sector_row = &sandbox_sectors[(y / SECTOR_SIZE) * SECTOR_COLUMNS];
+    particle *const row = sandbox_cell_get(0, y);
+    if (random_state_boolean(state)) {
         for (std::int32_t column = 0; column < SECTOR_COLUMNS; ++column) {
             const sandbox_sector &sector = sector_row[column];
             if (sector.changed_flag || !sector.still_flag) {
                 for (std::int32_t x = sector.x; x < sector.x + sector.width; ++x) {
-                    neighbourhood_update(x, y);
+                    cell_turn(row + x, x, y, state);
                 }
             }
         }
@@ -440,7 +580,7 @@ static void sandbox_row_update(std::int32_t y)
             const sandbox_sector &sector = sector_row[column];
             if (sector.changed_flag || !sector.still_flag) {
                 for (std::int32_t x = sector.x + sector.width - 1; x >= sector.x; --x) {
-                    neighbourhood_update(x, y);
+                    cell_turn(row + x, x, y, state);
                 }
             }
         }
@@ -449,14 +589,19 @@ static void sandbox_row_update(std::int32_t y)
 
 void sandbox_update()
 {
-    sandbox_edges_clear();
+    element_motions_gather();
+    sandbox_border_reset();
+    random_state state = random_state_load();
     for (std::int32_t y = FIELD_HEIGHT - 1; y >= 0; --y) {
-        sandbox_row_update(y);
+        sandbox_row_update(y, state);
     }
-    for (std::int32_t y = 0; y < FIELD_HEIGHT; ++y) {
-        for (std::int32_t x = 0; x < FIELD_WIDTH; ++x) {
-            sandbox_particle_set(x, y, particle_element_index(sandbox_particle_get(x, y)));
+    random_state_store(state);
+    // The closing pass clears every cell's flags and refreshes every summary. Flags
+    // are set only by swaps and transformations, which mark the sectors they write,
+    // so a sector without its mark has no flag to clear and its summary still holds.
+    for (sandbox_sector &sector : sandbox_sectors) {
+        if (sector.changed_flag) {
+            sandbox_sector_recount(&sector, true);
         }
     }
-    sandbox_sectors_update();
 }

@@ -150,16 +150,18 @@ inline int particle_mobile_flag_get(particle p)
 // Row-major, cell (x, y) for x -1..320 and y -1..240 at (y + 1) * GRID_WIDTH + (x + 1).
 extern particle sandbox[GRID_CELLS];
 
-// The summary of one 16 x 16 block of the field.
+// The summary of one 16 x 16 block of the field. The flags are bool rather than a
+// byte type: a store through an unsigned char may alias anything, and the step's
+// loops, which mark sectors as they go, would reload their state after every mark.
 struct sandbox_sector {
     std::int32_t x;                     // leftmost field column
     std::int32_t y;                     // top field row
     std::int32_t width;
     std::int32_t height;
     const element *dominant_element;    // held by the most cells at the last refresh
-    std::uint8_t uniform_flag;          // every cell held one element at the last refresh
-    std::uint8_t still_flag;            // no cell could transform or move on its own at the last refresh
-    std::uint8_t changed_flag;          // a cell was written since the last refresh
+    bool uniform_flag;                  // every cell held one element at the last refresh
+    bool still_flag;                    // no cell could transform or move on its own at the last refresh
+    bool changed_flag;                  // a cell was written since the last refresh
 };
 
 // Row-major, 20 sector columns by 15 sector rows.

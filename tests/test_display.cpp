@@ -155,6 +155,115 @@ picture field_picture()
                                          << expected[first];
 }
 
+// The first `count` recorded fills, checked against the sectors: each lies inside the
+// field, no two cover the same pixel, each paints every sector it covers in the colour
+// of that sector's dominant element, and together they cover every pixel of the
+// first `sectors` sectors (in sector order) and none of the later ones. The renderer
+// may merge the fills of neighbouring sectors of one colour, so a fill can span many.
+::testing::AssertionResult fills_follow_the_sectors(std::size_t count, int sectors)
+{
+    std::vector<int> covering(FIELD_WIDTH * FIELD_HEIGHT, -1);
+    for (std::size_t f = 0; f < count; ++f) {
+        const SDL_Rect &r = observed::fills[f].rectangle;
+        if (r.x < 0 || r.y < 0 || r.w == 0 || r.h == 0 || r.x + r.w > FIELD_WIDTH || r.y + r.h > FIELD_HEIGHT) {
+            return ::testing::AssertionFailure() << "fill " << f << " (" << r.x << ", " << r.y << ", " << r.w << " x "
+                                                 << r.h << ") is not a rectangle inside the field";
+        }
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            for (int x = r.x; x < r.x + r.w; ++x) {
+                const int sector = (y / SECTOR_SIZE) * SECTOR_COLUMNS + x / SECTOR_SIZE;
+                int &by = covering[y * FIELD_WIDTH + x];
+                if (by >= 0) {
+                    return ::testing::AssertionFailure()
+                           << "fills " << by << " and " << f << " both cover (" << x << ", " << y << ")";
+                }
+                by = static_cast<int>(f);
+                if (sector >= sectors) {
+                    return ::testing::AssertionFailure()
+                           << "fill " << f << " covers sector " << sector << ", which may not be filled yet";
+                }
+                const std::uint16_t dominant = sandbox_sectors[sector].dominant_element->color;
+                if (observed::fills[f].color != dominant) {
+                    return ::testing::AssertionFailure() << "fill " << f << " paints sector " << sector << " in "
+                                                         << observed::fills[f].color << ", not in " << dominant;
+                }
+            }
+        }
+    }
+    for (int y = 0; y < FIELD_HEIGHT; ++y) {
+        for (int x = 0; x < FIELD_WIDTH; ++x) {
+            const int sector = (y / SECTOR_SIZE) * SECTOR_COLUMNS + x / SECTOR_SIZE;
+            if (sector < sectors && covering[y * FIELD_WIDTH + x] < 0) {
+                return ::testing::AssertionFailure()
+                       << "(" << x << ", " << y << ") of sector " << sector << " is not filled";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Every recorded fill, which must have covered the whole field.
+::testing::AssertionResult fills_follow_the_sectors()
+{
+    return fills_follow_the_sectors(observed::fills.size(), SECTORS_MAX);
+}
+
+// The recorded calls on a surface that must be locked: one lock per sector of
+// `locked`, in that order, each released by the very next call, so that no fill
+// happens under a lock; at each lock the fills so far cover exactly the sectors up
+// to and including the locked one, so that a failure there leaves the later ones
+// untouched. A failed lock must be the last call; without one, the fills cover the field.
+::testing::AssertionResult locks_follow_the_sectors(const std::vector<int> &locked)
+{
+    const std::string &calls = observed::calls;
+    std::size_t fills = 0;
+    std::size_t locks = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i] == 'F') {
+            ++fills;
+            continue;
+        }
+        if (calls[i] == 'U') {
+            return ::testing::AssertionFailure() << "call " << i << " unlocks an unlocked surface: " << calls;
+        }
+        if (locks == locked.size()) {
+            return ::testing::AssertionFailure() << "more than " << locked.size() << " locks: " << calls;
+        }
+        const int sector = locked[locks++];
+        const ::testing::AssertionResult filled = fills_follow_the_sectors(fills, sector + 1);
+        if (!filled) {
+            return ::testing::AssertionFailure() << "at the lock of sector " << sector << ": " << filled.message();
+        }
+        if (calls[i] == 'X') {
+            if (i + 1 != calls.size()) {
+                return ::testing::AssertionFailure() << "calls after the failed lock: " << calls;
+            }
+            return ::testing::AssertionSuccess();
+        }
+        if (i + 1 == calls.size() || calls[i + 1] != 'U') {
+            return ::testing::AssertionFailure()
+                   << "the lock of sector " << sector << " is not released next: " << calls;
+        }
+        ++i;
+    }
+    if (locks != locked.size()) {
+        return ::testing::AssertionFailure() << locks << " locks instead of " << locked.size() << ": " << calls;
+    }
+    return fills_follow_the_sectors();
+}
+
+// The colour of the recorded fill that covers field pixel (x, y); SENTINEL if none does.
+std::uint32_t fill_color_at(int x, int y)
+{
+    for (const observed::fill_call &fill : observed::fills) {
+        const SDL_Rect &r = fill.rectangle;
+        if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) {
+            return fill.color;
+        }
+    }
+    return SENTINEL;
+}
+
 // A 320 x 240 RGB565 surface over a buffer of the test's own, every byte of which
 // starts as SENTINEL_BYTE. It becomes the renderer's screen, and the catalogue is
 // built on it; the previous screen comes back when it goes.
@@ -224,7 +333,7 @@ protected:
 
 // ---- A fresh empty field
 
-TEST_F(DisplayTest, EmptyFieldIsThreeHundredFillsAndNoPixelWrite)
+TEST_F(DisplayTest, EmptyFieldIsOneFillOfTheWholeFieldAndNoPixelWrite)
 {
     // Written behind the summaries' back: a renderer that looked at the cells of a
     // fresh uniform sector would draw this sand.
@@ -237,22 +346,19 @@ TEST_F(DisplayTest, EmptyFieldIsThreeHundredFillsAndNoPixelWrite)
     update_observed(false);
     EXPECT_TRUE(pictures_equal(surface_picture(screen), picture(FIELD_WIDTH * FIELD_HEIGHT, SENTINEL)))
         << "without the fills not one pixel may be written";
-    EXPECT_EQ(observed::calls, std::string(SECTORS_MAX, 'F'));
-    ASSERT_EQ(observed::fills.size(), static_cast<std::size_t>(SECTORS_MAX));
-    for (int i = 0; i < SECTORS_MAX; ++i) {
-        SCOPED_TRACE("sector " + std::to_string(i));
-        const SDL_Rect &r = observed::fills[i].rectangle;
-        EXPECT_EQ(r.x, (i % SECTOR_COLUMNS) * SECTOR_SIZE);
-        EXPECT_EQ(r.y, (i / SECTOR_COLUMNS) * SECTOR_SIZE);
-        EXPECT_EQ(r.w, SECTOR_SIZE);
-        EXPECT_EQ(r.h, SECTOR_SIZE);
-        EXPECT_EQ(observed::fills[i].color, elements[ELEMENT_NOTHING].color);
-    }
+    EXPECT_EQ(observed::calls, "F");
+    ASSERT_EQ(observed::fills.size(), 1u);
+    const SDL_Rect &r = observed::fills[0].rectangle;
+    EXPECT_EQ(r.x, 0);
+    EXPECT_EQ(r.y, 0);
+    EXPECT_EQ(r.w, FIELD_WIDTH);
+    EXPECT_EQ(r.h, FIELD_HEIGHT);
+    EXPECT_EQ(observed::fills[0].color, elements[ELEMENT_NOTHING].color);
 
     update_observed(true);
     EXPECT_TRUE(pictures_equal(surface_picture(screen),
                                picture(FIELD_WIDTH * FIELD_HEIGHT, elements[ELEMENT_NOTHING].color)))
-        << "the fills alone cover the whole surface";
+        << "the fill alone covers the whole surface";
 }
 
 // ---- Sectors drawn cell by cell
@@ -298,6 +404,14 @@ const sector_case sector_cases[] = {
          field_fill(0, 30, 15, 31, ELEMENT_WATER);
      },
      true, 20, 0, 0, ELEMENT_SAND, ELEMENT_WATER},
+    {"flagged cells: the moved and transformed flags take no part in the colour",
+     [] {
+         for (int x = 240; x < 256; ++x) {
+             sandbox_particle_set(x, 200, ELEMENT_NOTHING | PARTICLE_TRANSFORMED_FLAG);
+             sandbox_particle_set(x, 201 + x % 2, ELEMENT_SAND | (x % 3 == 0 ? PARTICLE_MOVED_FLAG : 0));
+         }
+     },
+     true, 255, 0, 0, ELEMENT_NOTHING, ELEMENT_SAND},
 };
 
 TEST_F(DisplayTest, MixedOrOutdatedSectorsWriteExactlyTheCellsThatDifferFromTheFill)
@@ -324,9 +438,9 @@ TEST_F(DisplayTest, MixedOrOutdatedSectorsWriteExactlyTheCellsThatDifferFromTheF
         surface_paint(screen, SENTINEL);
         update_observed(false);
         EXPECT_TRUE(pictures_equal(surface_picture(screen), written)) << "the pixels written one by one";
-        EXPECT_EQ(observed::calls, std::string(SECTORS_MAX, 'F')) << "this surface needs no lock";
-        ASSERT_EQ(observed::fills.size(), static_cast<std::size_t>(SECTORS_MAX));
-        EXPECT_EQ(observed::fills[c.sector].color, elements[c.fill_element].color);
+        EXPECT_EQ(observed::calls, std::string(observed::fills.size(), 'F')) << "this surface needs no lock";
+        EXPECT_TRUE(fills_follow_the_sectors());
+        EXPECT_EQ(fill_color_at(sector.x, sector.y), elements[c.fill_element].color);
 
         update_observed(true);
         EXPECT_TRUE(pictures_equal(surface_picture(screen), field_picture())) << "the whole drawing";
@@ -337,21 +451,6 @@ TEST_F(DisplayTest, MixedOrOutdatedSectorsWriteExactlyTheCellsThatDifferFromTheF
 
 constexpr int UNPADDED_PITCH = FIELD_WIDTH * 2;
 
-// The calls of an update that visits the given sectors on a surface that must be locked.
-std::string calls_visiting(std::initializer_list<int> visited)
-{
-    std::string calls;
-    for (int i = 0; i < SECTORS_MAX; ++i) {
-        calls += 'F';
-        for (int v : visited) {
-            if (v == i) {
-                calls += "LU";
-            }
-        }
-    }
-    return calls;
-}
-
 TEST_F(DisplayTest, TheSurfaceIsLockedAroundTheCellsOfEachVisitedSectorOnly)
 {
     own_surface own(UNPADDED_PITCH, true);
@@ -359,14 +458,14 @@ TEST_F(DisplayTest, TheSurfaceIsLockedAroundTheCellsOfEachVisitedSectorOnly)
     ASSERT_TRUE(SDL_MUSTLOCK(screen));
 
     update_observed(true);
-    EXPECT_EQ(observed::calls, calls_visiting({})) << "an empty field takes no lock";
+    EXPECT_TRUE(locks_follow_the_sectors({})) << "an empty field takes no lock";
 
     sandbox_particle_init(5, 5, element_sand_ptr);
     sandbox_particle_init(170, 20, element_water_ptr);
     sandbox_particle_init(319, 239, element_oil_ptr);
     sandbox_sectors_update();
     update_observed(true);
-    EXPECT_EQ(observed::calls, calls_visiting({0, 30, 299}));
+    EXPECT_TRUE(locks_follow_the_sectors({0, 30, 299}));
     EXPECT_TRUE(pictures_equal(surface_picture(screen), field_picture()));
 }
 
@@ -383,8 +482,9 @@ TEST_F(DisplayTest, AFailedLockEndsTheUpdateAtOnce)
 
     observed::lock_failing = 2;
     update_observed(true);
-    EXPECT_EQ(observed::calls, std::string(10, 'F') + "FLU" + std::string(9, 'F') + "FX")
-        << "no unlock after the failure and no call for the sectors after it";
+    EXPECT_TRUE(locks_follow_the_sectors({10, 20}))
+        << "no unlock after the failure and no fill of the sectors after it";
+    EXPECT_EQ(observed::calls.back(), 'X');
 
     picture expected = field_picture();
     expected[20 * FIELD_WIDTH + 5] = elements[ELEMENT_NOTHING].color;
@@ -400,8 +500,102 @@ TEST_F(DisplayTest, AFailedLockEndsTheUpdateAtOnce)
 
     observed::lock_failing = 0;
     update_observed(true);
-    EXPECT_EQ(observed::calls, calls_visiting({10, 20, 30})) << "the next update starts again at sector 0";
+    EXPECT_TRUE(locks_follow_the_sectors({10, 20, 30})) << "the next update starts again at sector 0";
     EXPECT_TRUE(pictures_equal(surface_picture(screen), field_picture()));
+}
+
+// ---- Fills shared by neighbouring sectors
+
+struct expected_fill {
+    int x, y, width, height;
+    std::uint32_t element;
+};
+
+struct merge_case {
+    const char *what;
+    void (*paint)();
+    bool must_lock;
+    std::vector<expected_fill> fills;  // in the order made
+    const char *calls;
+};
+
+const merge_case merge_cases[] = {
+    {"an empty field", [] {}, false, {{0, 0, 320, 240, ELEMENT_NOTHING}}, "F"},
+    {"a wall across sector row 5 parts the rows of nothing above and below it",
+     [] { field_fill(0, 80, 319, 95, ELEMENT_WALL); }, false,
+     {{0, 0, 320, 80, ELEMENT_NOTHING}, {0, 80, 320, 16, ELEMENT_WALL}, {0, 96, 320, 144, ELEMENT_NOTHING}}, "FFF"},
+    {"a wall over half of sector row 5: that row takes a fill for each run",
+     [] { field_fill(0, 80, 159, 95, ELEMENT_WALL); }, false,
+     {{0, 0, 320, 80, ELEMENT_NOTHING},
+      {0, 80, 160, 16, ELEMENT_WALL},
+      {160, 80, 160, 16, ELEMENT_NOTHING},
+      {0, 96, 320, 144, ELEMENT_NOTHING}},
+     "FFFF"},
+    {"salt coloured like sand: sectors of either share the fill",
+     [] {
+         elements[ELEMENT_SALT].color = elements[ELEMENT_SAND].color;
+         field_fill(0, 0, 159, 239, ELEMENT_SAND);
+         field_fill(160, 0, 319, 239, ELEMENT_SALT);
+     },
+     false, {{0, 0, 320, 240, ELEMENT_SAND}}, "F"},
+    {"one mixed sector leaves the one fill whole where no lock is needed",
+     [] { sandbox_particle_init(17, 33, element_sand_ptr); }, false, {{0, 0, 320, 240, ELEMENT_NOTHING}}, "F"},
+    // Its fill ends the rows above, its sector row's fill ends at it, and its lock
+    // comes next; the rest of its row and the rows below follow.
+    {"one mixed sector on a surface that must be locked",
+     [] { sandbox_particle_init(17, 33, element_sand_ptr); }, true,
+     {{0, 0, 320, 32, ELEMENT_NOTHING},
+      {0, 32, 32, 16, ELEMENT_NOTHING},
+      {32, 32, 288, 16, ELEMENT_NOTHING},
+      {0, 48, 320, 192, ELEMENT_NOTHING}},
+     "FFLUFF"},
+};
+
+// What the renderer must write itself: the cells whose colour differs from that of
+// their sector's dominant element.
+picture written_picture()
+{
+    picture pixels(FIELD_WIDTH * FIELD_HEIGHT, SENTINEL);
+    for (int y = 0; y < FIELD_HEIGHT; ++y) {
+        for (int x = 0; x < FIELD_WIDTH; ++x) {
+            const std::uint16_t color = particle_color_get(sandbox_particle_get(x, y));
+            if (color != sandbox_sector_containing_particle_get(x, y)->dominant_element->color) {
+                pixels[y * FIELD_WIDTH + x] = color;
+            }
+        }
+    }
+    return pixels;
+}
+
+TEST_F(DisplayTest, NeighbouringSectorsOfOneColourShareAFill)
+{
+    for (const merge_case &c : merge_cases) {
+        SCOPED_TRACE(c.what);
+        own_surface own(UNPADDED_PITCH, c.must_lock);
+        ASSERT_NE(own.surface(), nullptr) << SDL_GetError();
+        ASSERT_EQ(SDL_MUSTLOCK(screen), c.must_lock);
+        c.paint();
+        sandbox_sectors_update();
+
+        surface_paint(screen, SENTINEL);
+        update_observed(false);
+        EXPECT_EQ(observed::calls, c.calls);
+        ASSERT_EQ(observed::fills.size(), c.fills.size());
+        for (std::size_t i = 0; i < c.fills.size(); ++i) {
+            SCOPED_TRACE("fill " + std::to_string(i));
+            const SDL_Rect &r = observed::fills[i].rectangle;
+            const expected_fill &e = c.fills[i];
+            EXPECT_EQ(r.x, e.x);
+            EXPECT_EQ(r.y, e.y);
+            EXPECT_EQ(r.w, e.width);
+            EXPECT_EQ(r.h, e.height);
+            EXPECT_EQ(observed::fills[i].color, elements[e.element].color);
+        }
+        EXPECT_TRUE(pictures_equal(surface_picture(screen), written_picture())) << "the pixels written one by one";
+
+        update_observed(true);
+        EXPECT_TRUE(pictures_equal(surface_picture(screen), field_picture())) << "the whole drawing";
+    }
 }
 
 // ---- Addressing by the surface's pitch
