@@ -13,7 +13,7 @@
 #include "display.h"
 #include "emitter.h"
 #include "eventhandler.h"
-#include "gp2xstick.h"
+#include "main.h"
 #include "pen.h"
 #include "random.h"
 #include "sandbox.h"
@@ -259,13 +259,7 @@ void scene_start(const scene &scene_ref)
 
 void scene_step_run()
 {
-    stick_pen_move();
-    pen_draw();
-    emitter_emit(&emitter_sand);
-    emitter_emit(&emitter_water);
-    emitter_emit(&emitter_oil);
-    emitter_emit(&emitter_salt);
-    sandbox_update();
+    main_step_run();
 }
 
 void scene_draw_run()

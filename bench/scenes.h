@@ -28,8 +28,8 @@ bool scene_video_open();
 // scene's painting, fresh sectors and the seed; needs the video surface.
 void scene_start(const scene &scene_ref);
 
-// One frame is scene_step_run, scene_draw_run, then scene_flip_run. The step is what
-// the frame loop does before drawing: the stick, the pen, the four emitters and the
+// One frame is scene_step_run, scene_draw_run, then scene_flip_run. The step is
+// the frame loop's own main_step_run: the stick, the pen, the four emitters and the
 // simulation step. The instruction counter toggles its counting on the first two
 // names, so they stay functions of their own.
 void scene_step_run();

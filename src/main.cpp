@@ -72,9 +72,8 @@ void init()
     controls_map();
 }
 
-void main_frame_run(std::uint32_t frame_number)
+void main_step_run()
 {
-    eventhandler_process_events();
     stick_pen_move();
     pen_draw();
     emitter_emit(&emitter_sand);
@@ -82,6 +81,12 @@ void main_frame_run(std::uint32_t frame_number)
     emitter_emit(&emitter_oil);
     emitter_emit(&emitter_salt);
     sandbox_update();
+}
+
+void main_frame_run(std::uint32_t frame_number)
+{
+    eventhandler_process_events();
+    main_step_run();
     sandbox_display_update();
     SDL_Flip(screen);
     fps_counter_frame_timestamp_push(static_cast<std::int32_t>(SDL_GetTicks()));

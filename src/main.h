@@ -10,9 +10,12 @@ extern action action_quit;
 
 // The start-up sequence. Exits with status 1 when no video mode can be set.
 void init();
-// One frame after the done test: events, stick, pen, emitters, step, drawing,
-// flip, timestamp, and the statistics after every 50th frame.
+// One frame after the done test: events, then main_step_run, drawing, flip,
+// timestamp, and the statistics after every 50th frame.
 void main_frame_run(std::uint32_t frame_number);
+// The part of a frame between the events and the drawing: the stick, the pen, the
+// four emitters and the simulation step, in that order.
+void main_step_run();
 // Frames from frame 1 on, until the quit action has fired.
 void main_loop_run();
 // Shuts SDL down and replaces the process with the menu program; returns only
