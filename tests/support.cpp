@@ -48,3 +48,33 @@ void field_fill(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t 
         }
     }
 }
+
+cell_set cells_holding(std::uint32_t element)
+{
+    cell_set cells;
+    for (std::int32_t y = 0; y < FIELD_HEIGHT; ++y) {
+        for (std::int32_t x = 0; x < FIELD_WIDTH; ++x) {
+            if (particle_element_index(sandbox_particle_get(x, y)) == element) {
+                cells.insert({x, y});
+            }
+        }
+    }
+    return cells;
+}
+
+cell_set discs_cover(std::initializer_list<cell> centres, std::int32_t radius)
+{
+    cell_set cells;
+    for (const cell &centre : centres) {
+        for (std::int32_t y = 0; y < FIELD_HEIGHT; ++y) {
+            for (std::int32_t x = 0; x < FIELD_WIDTH; ++x) {
+                const std::int32_t dx = x - centre.first;
+                const std::int32_t dy = y - centre.second;
+                if (dx * dx + dy * dy <= radius * radius) {
+                    cells.insert({x, y});
+                }
+            }
+        }
+    }
+    return cells;
+}

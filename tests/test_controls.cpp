@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <ostream>
 #include <set>
-#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -21,43 +20,9 @@
 
 namespace {
 
-using cell = std::pair<int, int>;
-using cell_set = std::set<cell>;
-
 // GP2X button numbers.
 constexpr Uint8 UP = 0, UP_LEFT = 1, LEFT = 2, DOWN_LEFT = 3, DOWN = 4, DOWN_RIGHT = 5, RIGHT = 6, UP_RIGHT = 7;
 constexpr Uint8 START = 8, BUTTON_B = 13, STICK_CLICK = 18;
-
-cell_set cells_holding(std::uint32_t element)
-{
-    cell_set cells;
-    for (int y = 0; y < FIELD_HEIGHT; ++y) {
-        for (int x = 0; x < FIELD_WIDTH; ++x) {
-            if (particle_element_index(sandbox_particle_get(x, y)) == element) {
-                cells.insert({x, y});
-            }
-        }
-    }
-    return cells;
-}
-
-// The field cells that discs of this radius at these centres cover, from the disc's definition.
-cell_set discs_cover(std::initializer_list<cell> centres, int radius)
-{
-    cell_set cells;
-    for (const cell &centre : centres) {
-        for (int y = 0; y < FIELD_HEIGHT; ++y) {
-            for (int x = 0; x < FIELD_WIDTH; ++x) {
-                const int dx = x - centre.first;
-                const int dy = y - centre.second;
-                if (dx * dx + dy * dy <= radius * radius) {
-                    cells.insert({x, y});
-                }
-            }
-        }
-    }
-    return cells;
-}
 
 void push(SDL_Event event)
 {

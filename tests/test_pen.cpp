@@ -1,8 +1,6 @@
 // test_pen.cpp: the pen's radius, discs, line walk, moves, paint element cycle and draw flag.
 #include "support.h"
 
-#include <set>
-#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -11,42 +9,6 @@
 #include "pen.h"
 
 namespace {
-
-using cell = std::pair<int, int>;
-using cell_set = std::set<cell>;
-
-// Every field cell that holds the element.
-cell_set cells_holding(std::uint32_t element)
-{
-    cell_set cells;
-    for (int y = 0; y < FIELD_HEIGHT; ++y) {
-        for (int x = 0; x < FIELD_WIDTH; ++x) {
-            if (particle_element_index(sandbox_particle_get(x, y)) == element) {
-                cells.insert({x, y});
-            }
-        }
-    }
-    return cells;
-}
-
-// The field cells that discs of this radius at these centres cover, worked out
-// independently of the pen from the disc's definition.
-cell_set discs_cover(std::initializer_list<cell> centres, int radius)
-{
-    cell_set cells;
-    for (const cell &centre : centres) {
-        for (int y = 0; y < FIELD_HEIGHT; ++y) {
-            for (int x = 0; x < FIELD_WIDTH; ++x) {
-                const int dx = x - centre.first;
-                const int dy = y - centre.second;
-                if (dx * dx + dy * dy <= radius * radius) {
-                    cells.insert({x, y});
-                }
-            }
-        }
-    }
-    return cells;
-}
 
 SDL_Event event_of_type(Uint8 type)
 {

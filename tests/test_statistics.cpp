@@ -1,4 +1,5 @@
 // test_statistics.cpp: the frame rate and particle count printed after every 50th frame, by the frame loop and by the program.
+#include "process.h"
 #include "support.h"
 
 #include <chrono>
@@ -14,7 +15,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,8 +24,6 @@
 #include "fpscounter.h"
 #include "main.h"
 #include "particle-counter.h"
-
-extern char **environ;
 
 // ---- The frame loop's flips, observed
 //
@@ -66,15 +64,6 @@ std::int32_t particles_counted_one_by_one()
 std::string statistics_lines(std::int32_t rate, std::int32_t count)
 {
     return "FPS: " + std::to_string(rate) + "\nParticle count: " + std::to_string(count) + "\n";
-}
-
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> lines;
-    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
 }
 
 // The value after the label when the line is the label and a decimal integer, else -1.
@@ -178,8 +167,6 @@ constexpr milliseconds EXIT_TIMEOUT{10000};
 // Pictures beyond the last expected one, so that a program running on is held, not let loose.
 constexpr int SPARE_PICTURES = 3;
 
-const char PROGRAM[] = "./grittle";
-
 std::string picture_name(int number)
 {
     char name[32];
@@ -279,131 +266,6 @@ private:
     int open_fd_ = -1;
 };
 
-// Both ends of a pipe, closed on exec so that only what is handed to the child reaches it.
-struct pipe_ends {
-    int read_fd = -1;
-    int write_fd = -1;
-    pipe_ends()
-    {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) == 0) {
-            read_fd = fds[0];
-            write_fd = fds[1];
-        }
-    }
-    void close_write()
-    {
-        if (write_fd >= 0) {
-            close(write_fd);
-            write_fd = -1;
-        }
-    }
-    ~pipe_ends()
-    {
-        close_write();
-        if (read_fd >= 0) {
-            close(read_fd);
-        }
-    }
-};
-
-// Everything from fd up to its end, or up to the deadline; false on the deadline.
-bool read_to_end(int fd, std::string *text, clock_type::time_point deadline)
-{
-    for (;;) {
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - clock_type::now()).count();
-        if (left <= 0) {
-            return false;
-        }
-        pollfd waiting = {fd, POLLIN, 0};
-        if (poll(&waiting, 1, static_cast<int>(left)) <= 0) {
-            continue;
-        }
-        char buffer[4096];
-        const ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count <= 0) {
-            return true;
-        }
-        text->append(buffer, static_cast<std::size_t>(count));
-    }
-}
-
-// The program running as a child in the given directory; killed if a test leaves it running.
-class child_process {
-public:
-    bool start(const std::string &program, const std::string &directory, int stdout_fd, int stderr_fd)
-    {
-        std::vector<std::string> environment;
-        for (char **entry = environ; *entry != nullptr; ++entry) {
-            if (std::strncmp(*entry, "SDL_VIDEODRIVER=", 16) != 0 &&
-                std::strncmp(*entry, "SDL_VIDEO_DUMMY_SAVE_FRAMES=", 28) != 0) {
-                environment.emplace_back(*entry);
-            }
-        }
-        environment.emplace_back("SDL_VIDEODRIVER=dummy");
-        environment.emplace_back("SDL_VIDEO_DUMMY_SAVE_FRAMES=1");
-        std::vector<char *> envp;
-        for (std::string &entry : environment) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-        char *const argv[] = {const_cast<char *>(PROGRAM), nullptr};
-
-        pid_ = fork();
-        if (pid_ == 0) {
-            // Never outlives the test, so a stray child cannot go on saving pictures.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            // SDL makes a quit event of SIGTERM only where it is not ignored, and the
-            // test runner may have handed it down ignored or blocked.
-            std::signal(SIGTERM, SIG_DFL);
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            if (chdir(directory.c_str()) != 0) {
-                _exit(126);
-            }
-            dup2(stdout_fd, STDOUT_FILENO);
-            dup2(stderr_fd, STDERR_FILENO);
-            execve(program.c_str(), argv, envp.data());
-            _exit(127);
-        }
-        return pid_ > 0;
-    }
-
-    void signal(int number) { kill(pid_, number); }
-
-    bool wait_exit(milliseconds timeout, int *status_dst)
-    {
-        const auto deadline = clock_type::now() + timeout;
-        while (!reaped_) {
-            const pid_t result = waitpid(pid_, &status_, WNOHANG);
-            if (result == pid_ || result < 0) {
-                reaped_ = true;
-                break;
-            }
-            if (clock_type::now() >= deadline) {
-                return false;
-            }
-            usleep(5000);
-        }
-        *status_dst = status_;
-        return true;
-    }
-
-    ~child_process()
-    {
-        if (pid_ > 0 && !reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool reaped_ = false;
-    int status_ = 0;
-};
-
 class ProgramStatistics : public ::testing::Test {
 protected:
     void SetUp() override
@@ -429,7 +291,9 @@ TEST_F(ProgramStatistics, APairIsPrintedAfterFrames50And100AndNothingBefore)
         ASSERT_GE(out.read_fd, 0);
         ASSERT_GE(err.read_fd, 0);
         child_process child;
-        ASSERT_TRUE(child.start(program_, pictures.directory(), out.write_fd, err.write_fd));
+        const std::vector<std::string> environment =
+            environment_with({"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1"});
+        ASSERT_TRUE(child.start(program_, environment, out.write_fd, err.write_fd, pictures.directory()));
         out.close_write();
         err.close_write();
 
@@ -450,7 +314,7 @@ TEST_F(ProgramStatistics, APairIsPrintedAfterFrames50And100AndNothingBefore)
         read_to_end(err.read_fd, &errors, exit_deadline);
         int status = 0;
         ASSERT_TRUE(child.wait_exit(EXIT_TIMEOUT, &status)) << "still running after its last frame";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status << "\n" << errors;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_describe(status) << "\n" << errors;
 
         const std::vector<std::string> lines = lines_of(printed);
         ASSERT_EQ(lines.size(), 2 * c.pairs) << printed;

@@ -1,0 +1,173 @@
+// process.cpp: the built program run as a child process, its output read through pipes.
+#include "process.h"
+
+#include <algorithm>
+#include <csignal>
+#include <string_view>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+using clock_type = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::vector<std::string> environment_with(std::initializer_list<std::string> settings)
+{
+    std::vector<std::string> environment;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view current = *entry;
+        const bool replaced = std::any_of(settings.begin(), settings.end(), [current](const std::string &setting) {
+            return current.starts_with(std::string_view(setting).substr(0, setting.find('=') + 1));
+        });
+        if (!replaced) {
+            environment.emplace_back(current);
+        }
+    }
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    return environment;
+}
+
+bool child_process::start(const std::string &program, const std::vector<std::string> &environment, int stdout_fd,
+                          int stderr_fd, const std::string &directory)
+{
+    std::vector<char *> envp;
+    for (const std::string &entry : environment) {
+        envp.push_back(const_cast<char *>(entry.c_str()));
+    }
+    envp.push_back(nullptr);
+    char *const argv[] = {const_cast<char *>(program.c_str()), nullptr};
+
+    pid_ = fork();
+    if (pid_ == 0) {
+        // A stray child must not go on running, nor saving pictures, after the test.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // SDL turns SIGINT and SIGTERM into quit events only where they are not
+        // ignored, and the test runner may have inherited them ignored or blocked.
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (!directory.empty() && chdir(directory.c_str()) != 0) {
+            _exit(126);
+        }
+        dup2(stdout_fd, STDOUT_FILENO);
+        dup2(stderr_fd, STDERR_FILENO);
+        execve(program.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    return pid_ > 0;
+}
+
+bool child_process::running()
+{
+    return pid_ > 0 && !reaped_ && waitpid(pid_, &status_, WNOHANG) == 0;
+}
+
+void child_process::signal(int number)
+{
+    kill(pid_, number);
+}
+
+bool child_process::wait_exit(milliseconds timeout, int *status_dst)
+{
+    const auto deadline = clock_type::now() + timeout;
+    while (!reaped_) {
+        const pid_t result = waitpid(pid_, &status_, WNOHANG);
+        if (result == pid_ || result < 0) {
+            reaped_ = true;
+            break;
+        }
+        if (clock_type::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    *status_dst = status_;
+    return true;
+}
+
+child_process::~child_process()
+{
+    if (pid_ > 0 && !reaped_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+pipe_ends::pipe_ends()
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) == 0) {
+        read_fd = fds[0];
+        write_fd = fds[1];
+    }
+}
+
+pipe_ends::~pipe_ends()
+{
+    close_write();
+    if (read_fd >= 0) {
+        close(read_fd);
+    }
+}
+
+void pipe_ends::close_write()
+{
+    if (write_fd >= 0) {
+        close(write_fd);
+        write_fd = -1;
+    }
+}
+
+bool read_until(int fd, std::string *text, const std::string &needle, clock_type::time_point deadline)
+{
+    while (needle.empty() || text->find(needle) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - clock_type::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        pollfd waiting = {fd, POLLIN, 0};
+        if (poll(&waiting, 1, static_cast<int>(left.count())) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count <= 0) {
+            return needle.empty();
+        }
+        text->append(buffer, static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+bool read_to_end(int fd, std::string *text, clock_type::time_point deadline)
+{
+    return read_until(fd, text, "", deadline);
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+std::string wait_status_describe(int status)
+{
+    if (WIFEXITED(status)) {
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return "killed by signal " + std::to_string(WTERMSIG(status));
+    }
+    return "wait status " + std::to_string(status);
+}
