@@ -131,6 +131,5 @@ void emitter_selected_action_flow_function(action *action_ptr, const SDL_Event *
     if (selected == nullptr) {
         return;
     }
-    const float step = static_cast<action_flow_step *>(action_ptr)->flow_step;
-    selected->flow = clip_to_intervalf(0.0f, 1.0f, step + selected->flow);
+    emitter_flow_step(selected, static_cast<action_flow_step *>(action_ptr)->flow_step);
 }

@@ -3,6 +3,7 @@
 
 #include "display.h"
 #include "eventhandler.h"
+#include "gp2xkeyboard.h"
 #include "pen.h"
 
 std::uint32_t stick_direction;
@@ -16,21 +17,21 @@ action *const stick_action_motion_ptr = &stick_action_motion;
 namespace {
 
 struct stick_direction_row {
-    std::uint8_t button;   // GP2X button number
+    gp2x_button button;
     std::uint32_t bit;     // its bit in stick_direction
     std::int32_t dx, dy;   // velocity in units of cursor_speed; y grows downwards
 };
 
 // In priority order: straight beats diagonal, and up beats down beats left beats right.
 constexpr stick_direction_row stick_directions[] = {
-    /* up         */ {0, 1, 0, -1},
-    /* down       */ {4, 2, 0, 1},
-    /* left       */ {2, 4, -1, 0},
-    /* right      */ {6, 8, 1, 0},
-    /* up-left    */ {1, 16, -1, -1},
-    /* up-right   */ {7, 32, 1, -1},
-    /* down-left  */ {3, 64, -1, 1},
-    /* down-right */ {5, 128, 1, 1},
+    {GP2X_BUTTON_UP, 1, 0, -1},
+    {GP2X_BUTTON_DOWN, 2, 0, 1},
+    {GP2X_BUTTON_LEFT, 4, -1, 0},
+    {GP2X_BUTTON_RIGHT, 8, 1, 0},
+    {GP2X_BUTTON_UP_LEFT, 16, -1, -1},
+    {GP2X_BUTTON_UP_RIGHT, 32, 1, -1},
+    {GP2X_BUTTON_DOWN_LEFT, 64, -1, 1},
+    {GP2X_BUTTON_DOWN_RIGHT, 128, 1, 1},
 };
 
 static_assert(sizeof stick_directions / sizeof stick_directions[0] == 8);
