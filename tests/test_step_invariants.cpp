@@ -140,6 +140,27 @@ TEST_F(StepInvariantsTest, EveryStepLeavesCleanCellsAndTrueSummaries)
     }
 }
 
+// Whatever the last step left in the border ring is gone before this step's sweep:
+// of a ring full of flagged sand around an empty field, nothing is left.
+TEST_F(StepInvariantsTest, TheStepEmptiesTheBorderRing)
+{
+    for (std::int32_t y = -1; y <= FIELD_HEIGHT; ++y) {
+        for (std::int32_t x = -1; x <= FIELD_WIDTH; ++x) {
+            if (x < 0 || y < 0 || x == FIELD_WIDTH || y == FIELD_HEIGHT) {
+                *sandbox_cell_get(x, y) = ELEMENT_SAND | PARTICLE_MOVED_FLAG;
+            }
+        }
+    }
+    random_seed(5);
+    sandbox_update();
+    for (std::int32_t y = -1; y <= FIELD_HEIGHT; ++y) {
+        for (std::int32_t x = -1; x <= FIELD_WIDTH; ++x) {
+            ASSERT_EQ(sandbox_particle_get(x, y), particle{ELEMENT_NOTHING}) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(step_faults(1), 0);
+}
+
 // Only swaps change cells when no active element is present, and a swap keeps both
 // particles; the closed box keeps them all in.
 TEST_F(StepInvariantsTest, ClosedBoxOfInactiveElementsKeepsEveryCount)
