@@ -1,6 +1,7 @@
 // sandbox.cpp: the element catalogue, the grid with its sectors, and the simulation step.
 #include "sandbox.h"
 
+#include <bit>
 #include <utility>
 
 #include "display.h"
@@ -300,13 +301,35 @@ static_assert(PULL_REST - 1 == 0x09D89D88 && PULL_STRAIGHT - 1 == 0x6FFFFFFE &&
 
 namespace {
 
-// What the per-cell path needs of an element, gathered from the catalogue into one
-// small record so that a turn reads a few bytes instead of the whole element. It is
-// gathered afresh at the start of every step, so it always says what the catalogue says.
+// The per-cell path reads a cell through its key: the value turned left by two bits,
+// so that the transformed flag is bit 0, the moved flag bit 1 and the element index
+// the bits above. One table lookup by key then answers for the element and its flags
+// together. Keys of real elements are below PARTICLE_KEYS, exactly when the index is
+// below ELEMENTS_MAX.
+constexpr std::uint32_t KEY_TRANSFORMED = 1u;
+constexpr std::uint32_t KEY_MOVED = 2u;
+constexpr std::uint32_t PARTICLE_KEYS = ELEMENTS_MAX << 2;
+
+inline std::uint32_t particle_key_get(particle p)
+{
+    const std::uint32_t key = std::rotl(p, 2);
+    const std::uint32_t index = key >> 2;
+    assert(index < ELEMENTS_MAX);
+    return key;
+}
+
+// What a turn does with a cell, by key: the gates of the turn, which look at the
+// element and at the cell's own flags.
+constexpr std::uint8_t TURN_TRANSFORMS = 1u;  // active, not transformed in this step
+constexpr std::uint8_t TURN_MOVES = 2u;       // mobile and not floating, not moved in this step
+
+std::uint8_t turn_gates[PARTICLE_KEYS];
+
+// What the per-cell path needs of a mover's element: its direction sign, and the
+// offset of the row ahead in the grid.
 struct element_motion {
-    std::int32_t sign;  // the direction sign: +1 sinks, -1 rises
-    bool moves;         // mobile and not floating: tries to move in its turn
-    bool acts;          // active: starts a transformation in its turn
+    std::int32_t sign;   // +1 sinks, -1 rises
+    std::int32_t ahead;  // sign * GRID_WIDTH
 };
 
 element_motion element_motions[ELEMENTS_MAX];
@@ -315,10 +338,11 @@ element_motion element_motions[ELEMENTS_MAX];
 // with the mover's own direction sign, as the one chance that is left to draw:
 // PROB_CERTAIN, which never yields and makes no draw, wherever a test without a
 // draw fails. The tests without a draw may come in any order, as only the draw is
-// seen; the moved flags, which are the particles' own, are tested apart. The last
-// row is that of a mover that has moved, which fails every test before its draw.
+// seen. The displaced particle is looked up by key, so one that has moved finds
+// PROB_CERTAIN too. The last row is that of a mover that has moved, which fails
+// every test before its draw.
 constexpr std::uint32_t MOVED_MOVER_ROW = ELEMENTS_MAX;
-prob displacement_resistances[ELEMENTS_MAX + 1][ELEMENTS_MAX];
+prob displacement_resistances[ELEMENTS_MAX + 1][PARTICLE_KEYS];
 
 prob displacement_resistance_get(const element &mover, std::int32_t sign, const element &displaced)
 {
@@ -328,26 +352,54 @@ prob displacement_resistance_get(const element &mover, std::int32_t sign, const 
     return displaced.resistance;
 }
 
+// What the tables were gathered from: the catalogue's fields that the movement and
+// the gates read, as they stood at the last gathering.
+struct element_movement {
+    std::int32_t weight;
+    prob resistance;
+    std::uint8_t active_flag, mobile_flag, fall_flag, float_flag;
+
+    bool operator==(const element_movement &) const = default;
+};
+
+element_movement gathered_movements[ELEMENTS_MAX];
+bool movements_gathered = false;
+
+// Called at the start of every step, so the tables always say what the catalogue
+// says; they are rebuilt only when the catalogue's fields differ from those they
+// were last built from.
 void element_motions_gather()
 {
-    for (int i = 0; i < ELEMENTS_MAX; ++i) {
+    bool same = movements_gathered;
+    for (std::int32_t i = 0; i < ELEMENTS_MAX; ++i) {
+        const element &e = elements[i];
+        const element_movement movement = {e.weight, e.resistance, e.active_flag, e.mobile_flag, e.fall_flag,
+                                           e.float_flag};
+        same = same && gathered_movements[i] == movement;
+        gathered_movements[i] = movement;
+    }
+    if (same) {
+        return;
+    }
+    movements_gathered = true;
+    for (std::uint32_t key = 0; key < PARTICLE_KEYS; ++key) {
+        const element &e = elements[key >> 2];
+        const bool transforms = e.active_flag && !(key & KEY_TRANSFORMED);
+        const bool moves = e.mobile_flag && !e.float_flag && !(key & KEY_MOVED);
+        turn_gates[key] = static_cast<std::uint8_t>((transforms ? TURN_TRANSFORMS : 0) | (moves ? TURN_MOVES : 0));
+    }
+    for (std::int32_t i = 0; i < ELEMENTS_MAX; ++i) {
         const element &e = elements[i];
         const std::int32_t sign = e.fall_flag ? 1 : -1;
-        element_motions[i] = {sign, e.mobile_flag && !e.float_flag, e.active_flag != 0};
-        for (int j = 0; j < ELEMENTS_MAX; ++j) {
-            displacement_resistances[i][j] = displacement_resistance_get(e, sign, elements[j]);
+        element_motions[i] = {sign, sign * GRID_WIDTH};
+        for (std::uint32_t key = 0; key < PARTICLE_KEYS; ++key) {
+            displacement_resistances[i][key] =
+                (key & KEY_MOVED) ? PROB_CERTAIN : displacement_resistance_get(e, sign, elements[key >> 2]);
         }
     }
     for (prob &resistance : displacement_resistances[MOVED_MOVER_ROW]) {
         resistance = PROB_CERTAIN;
     }
-}
-
-inline const element_motion &particle_motion_get(particle p)
-{
-    const std::uint32_t index = particle_element_index(p);
-    assert(index < ELEMENTS_MAX);
-    return element_motions[index];
 }
 
 // The step's inner operations take the generator's state as a local (random_state):
@@ -357,54 +409,48 @@ inline const element_motion &particle_motion_get(particle p)
 // Whether q yields to a mover whose row of displacement_resistances is resistances.
 inline bool particle_yields(particle q, const prob *resistances, random_state &state)
 {
-    const std::uint32_t index = particle_element_index(q);
-    assert(index < ELEMENTS_MAX);
-    if (particle_moved_flag_get(q)) {
-        return false;
-    }
-    return !prob_state_boolean(state, resistances[index]);
+    return !prob_state_boolean(state, resistances[particle_key_get(q)]);
 }
 
-// pull_get for the cell at (x, y), whose grid address is cell. A turn passes
-// mover_unmoved: its gate has found the moved flag clear, and a transformation
-// keeps the flag as it was.
-inline vect pull_target_get(const particle *cell, std::int32_t x, std::int32_t y, bool mover_unmoved,
-                            random_state &state)
+// pull_get for the particle p in the cell at (x, y), whose grid address is cell, as
+// the offset of its target; (0, 0) means it stays. A turn passes mover_unmoved: its
+// gate has found the moved flag clear, and a transformation keeps the flag as it was.
+inline vect pull_offset_get(const particle *cell, particle p, bool mover_unmoved, random_state &state)
 {
-    const vect here = {x, y};
+    constexpr vect stay = {0, 0};
     if (prob_state_boolean(state, PULL_REST)) {
-        return here;
+        return stay;
     }
-    const particle p = *cell;
-    const std::uint32_t index = particle_element_index(p);
-    const std::int32_t sign = particle_motion_get(p).sign;
+    const std::uint32_t key = particle_key_get(p);
+    const std::uint32_t index = key >> 2;
+    const element_motion motion = element_motions[index];
     // A mover that has moved, or that is not mobile, fails every test before its
     // draw: it makes only the draws of the rests and of the side.
-    const bool moved = !mover_unmoved && particle_moved_flag_get(p);
+    const bool moved = !mover_unmoved && (key & KEY_MOVED);
     const prob *const resistances = displacement_resistances[moved ? MOVED_MOVER_ROW : index];
-    const particle *const ahead = cell + sign * GRID_WIDTH;
+    const particle *const ahead = cell + motion.ahead;
     if (particle_yields(*ahead, resistances, state) && prob_state_boolean(state, PULL_STRAIGHT)) {
-        return {x, y + sign};
+        return {0, motion.sign};
     }
-    const std::int32_t side = random_state_boolean(state) ? -1 : 1;
+    const std::int32_t side = 1 - 2 * random_state_boolean(state);
     if (particle_yields(ahead[side], resistances, state)) {
-        return {x + side, y + sign};
+        return {side, motion.sign};
     }
     if (particle_yields(ahead[-side], resistances, state)) {
-        return {x - side, y + sign};
+        return {-side, motion.sign};
     }
     if (prob_state_boolean(state, PULL_REST_BEFORE_SLIDING)) {
-        return here;
+        return stay;
     }
     // Sliding compares weights with the vertical sign too: a sinking particle slides
     // only into lighter ones, a rising one only into heavier ones.
     if (particle_yields(cell[side], resistances, state)) {
-        return {x + side, y};
+        return {side, 0};
     }
     if (particle_yields(cell[-side], resistances, state)) {
-        return {x - side, y};
+        return {-side, 0};
     }
-    return here;
+    return stay;
 }
 
 // ---- Transformations
@@ -473,24 +519,35 @@ inline void cells_swap(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::i
     *second = a;
 }
 
-// The movement gate looks at the element the cell held when its turn began, so a
-// fire that burns out in its own turn still gets the move it was entitled to; the
-// nothing it left behind then moves by its own weight and flags, read afresh by the pull.
-inline void cell_turn(particle *cell, std::int32_t x, std::int32_t y, random_state &state)
+// The turn of the cell at (x, y), whose grid address is cell and whose sector is
+// sector. The movement gate looks at the element the cell held when its turn began,
+// so a fire that burns out in its own turn still gets the move it was entitled to;
+// the nothing it left behind then moves by its own weight and flags.
+inline void cell_turn(particle *cell, std::int32_t x, std::int32_t y, sandbox_sector &sector, random_state &state)
 {
     const particle v = *cell;
-    const element_motion &motion = particle_motion_get(v);
-    if (motion.acts && !particle_transformed_flag_get(v)) [[unlikely]] {
+    const std::uint8_t gates = turn_gates[particle_key_get(v)];
+    particle p = v;
+    if (gates & TURN_TRANSFORMS) [[unlikely]] {
         state = cell_transform(x, y, state);
+        p = *cell;
     }
-    if (!motion.moves || particle_moved_flag_get(v)) {
+    if (!(gates & TURN_MOVES)) {
         return;
     }
-    const vect target = pull_target_get(cell, x, y, true, state);
-    if (target.x == x && target.y == y) {
+    const vect offset = pull_offset_get(cell, p, true, state);
+    if (offset.x == 0 && offset.y == 0) {
         return;
     }
-    cells_swap(target.x, target.y, x, y);
+    // The swap of sandbox_particle_swap(x + offset.x, y + offset.y, x, y), with the
+    // turn's own sector marked directly: (x, y) is a field cell of the sector swept.
+    particle *const target = cell + offset.y * GRID_WIDTH + offset.x;
+    const particle a = *target | PARTICLE_MOVED_FLAG;
+    const particle b = *cell | PARTICLE_MOVED_FLAG;
+    sandbox_sector_changed_mark(x + offset.x, y + offset.y);
+    *target = b;
+    sector.changed_flag = true;
+    *cell = a;
 }
 
 }  // namespace
@@ -514,16 +571,17 @@ vect pull_get(std::int32_t x, std::int32_t y)
 {
     element_motions_gather();
     random_state state = random_state_load();
-    const vect target = pull_target_get(sandbox_cell_get(x, y), x, y, false, state);
+    const particle *const cell = sandbox_cell_get(x, y);
+    const vect offset = pull_offset_get(cell, *cell, false, state);
     random_state_store(state);
-    return target;
+    return {x + offset.x, y + offset.y};
 }
 
 void neighbourhood_update(std::int32_t x, std::int32_t y)
 {
     element_motions_gather();
     random_state state = random_state_load();
-    cell_turn(sandbox_cell_get(x, y), x, y, state);
+    cell_turn(sandbox_cell_get(x, y), x, y, *sandbox_sector_containing_particle_get(x, y), state);
     random_state_store(state);
 }
 
@@ -560,29 +618,27 @@ static void sandbox_border_reset()
     }
 }
 
-// The test is made afresh for each sector of each row: a still sector that a swap
-// or a transformation wrote into earlier in this step is visited from then on.
-static void sandbox_row_update(std::int32_t y, random_state &state)
+// One row's walk, step +1 left to right or -1 right to left. The test is made afresh
+// for each sector: a still sector that a swap or a transformation wrote into earlier
+// in this step is visited from then on.
+template <std::int32_t step>
+static void sandbox_row_walk(std::int32_t y, random_state &state)
 {
-    const sandbox_sector *const sector_row = &sandbox_sectors[(y / SECTOR_SIZE) * SECTOR_COLUMNS];
+    static_assert(step == 1 || step == -1);
+    sandbox_sector *const sector_row = &sandbox_sectors[(y / SECTOR_SIZE) * SECTOR_COLUMNS];
     particle *const row = sandbox_cell_get(0, y);
-    if (random_state_boolean(state)) {
-        for (std::int32_t column = 0; column < SECTOR_COLUMNS; ++column) {
-            const sandbox_sector &sector = sector_row[column];
-            if (sector.changed_flag || !sector.still_flag) {
-                for (std::int32_t x = sector.x; x < sector.x + sector.width; ++x) {
-                    cell_turn(row + x, x, y, state);
-                }
-            }
+    constexpr std::int32_t first_column = step > 0 ? 0 : SECTOR_COLUMNS - 1;
+    constexpr std::int32_t first_cell = step > 0 ? 0 : SECTOR_SIZE - 1;
+    for (std::int32_t i = 0; i < SECTOR_COLUMNS; ++i) {
+        const std::int32_t column = first_column + step * i;
+        sandbox_sector &sector = sector_row[column];
+        if (!sector.changed_flag && sector.still_flag) {
+            continue;
         }
-    } else {
-        for (std::int32_t column = SECTOR_COLUMNS - 1; column >= 0; --column) {
-            const sandbox_sector &sector = sector_row[column];
-            if (sector.changed_flag || !sector.still_flag) {
-                for (std::int32_t x = sector.x + sector.width - 1; x >= sector.x; --x) {
-                    cell_turn(row + x, x, y, state);
-                }
-            }
+        const std::int32_t x0 = column * SECTOR_SIZE + first_cell;
+        for (std::int32_t j = 0; j < SECTOR_SIZE; ++j) {
+            const std::int32_t x = x0 + step * j;
+            cell_turn(row + x, x, y, sector, state);
         }
     }
 }
@@ -593,7 +649,11 @@ void sandbox_update()
     sandbox_border_reset();
     random_state state = random_state_load();
     for (std::int32_t y = FIELD_HEIGHT - 1; y >= 0; --y) {
-        sandbox_row_update(y, state);
+        if (random_state_boolean(state)) {
+            sandbox_row_walk<1>(y, state);
+        } else {
+            sandbox_row_walk<-1>(y, state);
+        }
     }
     random_state_store(state);
     // The closing pass clears every cell's flags and refreshes every summary. Flags

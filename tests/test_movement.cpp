@@ -90,6 +90,19 @@ TEST_F(MovementTest, LoneSandRestsFallsStraightOrFallsToTheDrawnSide)
     }
 }
 
+// The step reads the catalogue as it stands at each step, not as it stood at the
+// first: sand that is made immobile between two steps takes no turn in the second.
+TEST_F(MovementTest, EachStepMovesByTheCatalogueAsItStandsThen)
+{
+    field_reset();
+    sandbox_particle_init(100, 100, element_sand_ptr);
+    step_run(step_draws({{100, {NO_REST, YIELD_ANY, STRAIGHT}}}));
+    ASSERT_EQ(sandbox_particle_get(100, 101), ELEMENT_SAND);
+    elements[ELEMENT_SAND].mobile_flag = 0;
+    step_run(step_draws({}));
+    EXPECT_EQ(sandbox_particle_get(100, 101), ELEMENT_SAND);
+}
+
 struct wall_floor_case {
     const char *what;
     std::vector<std::int32_t> walls_beside;
