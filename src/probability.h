@@ -42,8 +42,9 @@ inline bool prob_boolean(prob p)
     return random_draw() < p;
 }
 
-// prob_boolean on a local copy of the generator's state (random_state_load).
-inline bool prob_state_boolean(random_state &state, prob p)
+// prob_boolean on a source of draws of the per-cell loops (random_state_run).
+template <class State>
+inline bool prob_state_boolean(State &state, prob p)
 {
     if (p == PROB_CERTAIN) {
         return true;

@@ -60,12 +60,9 @@ inline void random_state_store(const random_state &state)
     s[3] = state.s3;
 }
 
-// One draw from state, or the next scripted draw while a script is set.
+// One draw of the generator from state.
 inline std::uint32_t random_state_draw(random_state &state)
 {
-    if (random_generator.scripted) [[unlikely]] {
-        return random_script_draw();
-    }
     const std::uint32_t result = std::rotl(state.s1 * 5u, 7) * 9u;
     const std::uint32_t t = state.s1 << 9;
     state.s2 ^= state.s0;
@@ -77,9 +74,36 @@ inline std::uint32_t random_state_draw(random_state &state)
     return result >> 1;
 }
 
+// The script as a source of draws of the same shape as random_state. The per-cell
+// loops are compiled once for each of the two, so that a draw of the generator
+// there carries no test for a script.
+struct random_script_state {};
+
+inline std::uint32_t random_state_draw(random_script_state &)
+{
+    return random_script_draw();
+}
+
+// Runs body with the source of draws in use, the script while one is set, else a
+// copy of the generator's state. body takes the source by value and returns it, and
+// the generator's state it returns is stored back. Passed by value, the state never
+// has its address taken, so the compiler keeps its four words in registers.
+template <class Body>
+inline void random_state_run(Body &&body)
+{
+    if (random_generator.scripted) [[unlikely]] {
+        body(random_script_state{});
+        return;
+    }
+    random_state_store(body(random_state_load()));
+}
+
 // One draw, uniform over 0..RANDOM_MAX.
 inline std::uint32_t random_draw()
 {
+    if (random_generator.scripted) [[unlikely]] {
+        return random_script_draw();
+    }
     random_state state = random_state_load();
     const std::uint32_t draw = random_state_draw(state);
     random_state_store(state);

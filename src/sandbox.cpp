@@ -402,12 +402,14 @@ void element_motions_gather()
     }
 }
 
-// The step's inner operations take the generator's state as a local (random_state):
-// they make the same draws, in the same order, as the public operations further
-// down, which load the state, call them and store it back.
+// The step's inner operations take their source of draws as State: the generator's
+// state as a local (random_state) or the script (random_script_state). The public
+// operations further down pick it through random_state_run; either way the draws
+// and their order are those of random_draw.
 
 // Whether q yields to a mover whose row of displacement_resistances is resistances.
-inline bool particle_yields(particle q, const prob *resistances, random_state &state)
+template <class State>
+inline bool particle_yields(particle q, const prob *resistances, State &state)
 {
     return !prob_state_boolean(state, resistances[particle_key_get(q)]);
 }
@@ -415,7 +417,8 @@ inline bool particle_yields(particle q, const prob *resistances, random_state &s
 // pull_get for the particle p in the cell at (x, y), whose grid address is cell, as
 // the offset of its target; (0, 0) means it stays. A turn passes mover_unmoved: its
 // gate has found the moved flag clear, and a transformation keeps the flag as it was.
-inline vect pull_offset_get(const particle *cell, particle p, bool mover_unmoved, random_state &state)
+template <class State>
+inline vect pull_offset_get(const particle *cell, particle p, bool mover_unmoved, State &state)
 {
     constexpr vect stay = {0, 0};
     if (prob_state_boolean(state, PULL_REST)) {
@@ -455,7 +458,8 @@ inline vect pull_offset_get(const particle *cell, particle p, bool mover_unmoved
 
 // ---- Transformations
 
-inline void cells_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std::int32_t ny, random_state &state)
+template <class State>
+inline void cells_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std::int32_t ny, State &state)
 {
     particle *const cell = sandbox_cell_get(x, y);
     particle *const neighbour = sandbox_cell_get(nx, ny);
@@ -484,16 +488,23 @@ inline void cells_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std
 
 // The neighbour order is two random exchanges applied to a persistent table rather
 // than a fresh shuffle per call: four draws instead of a permutation's worth. The
-// tables belong to this function and live for the whole run.
-//
-// It takes the generator's state by value and returns it: the sweep's copy of it then
-// never has its address taken, so the compiler keeps it in registers in every cell's
-// turn instead of storing and reloading its four words around each draw.
-[[nodiscard]] random_state cell_transform(std::int32_t x, std::int32_t y, random_state state)
+// tables live for the whole run and are shared by both compiled forms of
+// cell_transform, so a script sees the order that the generator's draws left.
+vect *transform_directions_get(bool normal)
 {
     static vect normal_directions[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
     static vect diagonal_directions[4] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
-    vect *const directions = random_state_boolean(state) ? normal_directions : diagonal_directions;
+    return normal ? normal_directions : diagonal_directions;
+}
+
+// It takes its source of draws by value and returns it: the sweep's copy of the
+// generator's state then never has its address taken, so the compiler keeps it in
+// registers in every cell's turn instead of storing and reloading its four words
+// around each draw.
+template <class State>
+[[nodiscard]] State cell_transform(std::int32_t x, std::int32_t y, State state)
+{
+    vect *const directions = transform_directions_get(random_state_boolean(state));
     for (int exchange = 0; exchange < 2; ++exchange) {
         const std::uint32_t i = random_state_draw(state) % 4;
         const std::uint32_t j = random_state_draw(state) % 4;
@@ -523,7 +534,8 @@ inline void cells_swap(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::i
 // sector. The movement gate looks at the element the cell held when its turn began,
 // so a fire that burns out in its own turn still gets the move it was entitled to;
 // the nothing it left behind then moves by its own weight and flags.
-inline void cell_turn(particle *cell, std::int32_t x, std::int32_t y, sandbox_sector &sector, random_state &state)
+template <class State>
+inline void cell_turn(particle *cell, std::int32_t x, std::int32_t y, sandbox_sector &sector, State &state)
 {
     const particle v = *cell;
     const std::uint8_t gates = turn_gates[particle_key_get(v)];
@@ -570,31 +582,36 @@ bool particle_swap_test(particle p, particle q, std::int32_t sign)
 vect pull_get(std::int32_t x, std::int32_t y)
 {
     element_motions_gather();
-    random_state state = random_state_load();
     const particle *const cell = sandbox_cell_get(x, y);
-    const vect offset = pull_offset_get(cell, *cell, false, state);
-    random_state_store(state);
+    vect offset = {};
+    random_state_run([&](auto state) {
+        offset = pull_offset_get(cell, *cell, false, state);
+        return state;
+    });
     return {x + offset.x, y + offset.y};
 }
 
 void neighbourhood_update(std::int32_t x, std::int32_t y)
 {
     element_motions_gather();
-    random_state state = random_state_load();
-    cell_turn(sandbox_cell_get(x, y), x, y, *sandbox_sector_containing_particle_get(x, y), state);
-    random_state_store(state);
+    sandbox_sector &sector = *sandbox_sector_containing_particle_get(x, y);
+    random_state_run([&](auto state) {
+        cell_turn(sandbox_cell_get(x, y), x, y, sector, state);
+        return state;
+    });
 }
 
 void particles_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std::int32_t ny)
 {
-    random_state state = random_state_load();
-    cells_transform(x, y, nx, ny, state);
-    random_state_store(state);
+    random_state_run([&](auto state) {
+        cells_transform(x, y, nx, ny, state);
+        return state;
+    });
 }
 
 void neighbourhood_transform(std::int32_t x, std::int32_t y)
 {
-    random_state_store(cell_transform(x, y, random_state_load()));
+    random_state_run([&](auto state) { return cell_transform(x, y, state); });
 }
 
 // ---- The step
@@ -621,21 +638,24 @@ static void sandbox_border_reset()
 // One row's walk, step +1 left to right or -1 right to left. The test is made afresh
 // for each sector: a still sector that a swap or a transformation wrote into earlier
 // in this step is visited from then on.
-template <std::int32_t step>
-static void sandbox_row_walk(std::int32_t y, random_state &state)
+template <std::int32_t step, class State>
+static void sandbox_row_walk(std::int32_t y, State &state)
 {
     static_assert(step == 1 || step == -1);
     sandbox_sector *const sector_row = &sandbox_sectors[(y / SECTOR_SIZE) * SECTOR_COLUMNS];
     particle *const row = sandbox_cell_get(0, y);
-    constexpr std::int32_t first_column = step > 0 ? 0 : SECTOR_COLUMNS - 1;
     constexpr std::int32_t first_cell = step > 0 ? 0 : SECTOR_SIZE - 1;
-    for (std::int32_t i = 0; i < SECTOR_COLUMNS; ++i) {
-        const std::int32_t column = first_column + step * i;
-        sandbox_sector &sector = sector_row[column];
+    // Only a pointer is carried from one sector to the next, so that the walk over
+    // still sectors, which is all an idle field costs, is a short loop. It stays
+    // within the row's bounds both ways: walking left, it points one past the sector.
+    constexpr std::int32_t behind = step > 0 ? 0 : 1;
+    sandbox_sector *const end = step > 0 ? sector_row + SECTOR_COLUMNS : sector_row;
+    for (sandbox_sector *next = step > 0 ? sector_row : sector_row + SECTOR_COLUMNS; next != end; next += step) {
+        sandbox_sector &sector = next[-behind];
         if (!sector.changed_flag && sector.still_flag) {
             continue;
         }
-        const std::int32_t x0 = column * SECTOR_SIZE + first_cell;
+        const std::int32_t x0 = static_cast<std::int32_t>(&sector - sector_row) * SECTOR_SIZE + first_cell;
         for (std::int32_t j = 0; j < SECTOR_SIZE; ++j) {
             const std::int32_t x = x0 + step * j;
             cell_turn(row + x, x, y, sector, state);
@@ -647,15 +667,16 @@ void sandbox_update()
 {
     element_motions_gather();
     sandbox_border_reset();
-    random_state state = random_state_load();
-    for (std::int32_t y = FIELD_HEIGHT - 1; y >= 0; --y) {
-        if (random_state_boolean(state)) {
-            sandbox_row_walk<1>(y, state);
-        } else {
-            sandbox_row_walk<-1>(y, state);
+    random_state_run([](auto state) {
+        for (std::int32_t y = FIELD_HEIGHT - 1; y >= 0; --y) {
+            if (random_state_boolean(state)) {
+                sandbox_row_walk<1>(y, state);
+            } else {
+                sandbox_row_walk<-1>(y, state);
+            }
         }
-    }
-    random_state_store(state);
+        return state;
+    });
     // The closing pass clears every cell's flags and refreshes every summary. Flags
     // are set only by swaps and transformations, which mark the sectors they write,
     // so a sector without its mark has no flag to clear and its summary still holds.

@@ -15,8 +15,9 @@ inline int random_boolean()
     return static_cast<int>(random_draw() & 1u);
 }
 
-// random_boolean on a local copy of the generator's state (random_state_load).
-inline int random_state_boolean(random_state &state)
+// random_boolean on a source of draws of the per-cell loops (random_state_run).
+template <class State>
+inline int random_state_boolean(State &state)
 {
     return static_cast<int>(random_state_draw(state) & 1u);
 }
