@@ -310,10 +310,22 @@ constexpr std::uint32_t KEY_TRANSFORMED = 1u;
 constexpr std::uint32_t KEY_MOVED = 2u;
 constexpr std::uint32_t PARTICLE_KEYS = ELEMENTS_MAX << 2;
 
+// A key's element index as far as a bound check needs it: the index is below a
+// bound exactly when the key is below four times the bound, so the check costs no
+// shift and the compiler has no reason to go back to the unturned value for it.
+struct key_index {
+    std::uint32_t key;
+
+    constexpr bool operator<(std::int32_t bound) const
+    {
+        return key < static_cast<std::uint32_t>(bound) << 2;
+    }
+};
+
 inline std::uint32_t particle_key_get(particle p)
 {
     const std::uint32_t key = std::rotl(p, 2);
-    const std::uint32_t index = key >> 2;
+    const key_index index = {key};
     assert(index < ELEMENTS_MAX);
     return key;
 }
@@ -325,11 +337,12 @@ constexpr std::uint8_t TURN_MOVES = 2u;       // mobile and not floating, not mo
 
 std::uint8_t turn_gates[PARTICLE_KEYS];
 
-// What the per-cell path needs of a mover's element: its direction sign, and the
-// offset of the row ahead in the grid.
+// What the per-cell path needs of a mover's element: its direction sign, the offset
+// of the row ahead in the grid, and its row of displacement_resistances (below).
 struct element_motion {
-    std::int32_t sign;   // +1 sinks, -1 rises
-    std::int32_t ahead;  // sign * GRID_WIDTH
+    std::int32_t sign;          // +1 sinks, -1 rises
+    std::int32_t ahead;         // sign * GRID_WIDTH
+    const prob *resistances;
 };
 
 element_motion element_motions[ELEMENTS_MAX];
@@ -391,7 +404,7 @@ void element_motions_gather()
     for (std::int32_t i = 0; i < ELEMENTS_MAX; ++i) {
         const element &e = elements[i];
         const std::int32_t sign = e.fall_flag ? 1 : -1;
-        element_motions[i] = {sign, sign * GRID_WIDTH};
+        element_motions[i] = {sign, sign * GRID_WIDTH, displacement_resistances[i]};
         for (std::uint32_t key = 0; key < PARTICLE_KEYS; ++key) {
             displacement_resistances[i][key] =
                 (key & KEY_MOVED) ? PROB_CERTAIN : displacement_resistance_get(e, sign, elements[key >> 2]);
@@ -414,23 +427,22 @@ inline bool particle_yields(particle q, const prob *resistances, State &state)
     return !prob_state_boolean(state, resistances[particle_key_get(q)]);
 }
 
-// pull_get for the particle p in the cell at (x, y), whose grid address is cell, as
-// the offset of its target; (0, 0) means it stays. A turn passes mover_unmoved: its
-// gate has found the moved flag clear, and a transformation keeps the flag as it was.
+// pull_get for the particle of key mover (checked by the caller) in the cell whose
+// grid address is cell, as the offset of its target; (0, 0) means it stays. A turn
+// passes mover_unmoved: its gate has found the moved flag clear, and a
+// transformation keeps the flag as it was.
 template <class State>
-inline vect pull_offset_get(const particle *cell, particle p, bool mover_unmoved, State &state)
+inline vect pull_offset_get(const particle *cell, std::uint32_t mover, bool mover_unmoved, State &state)
 {
     constexpr vect stay = {0, 0};
     if (prob_state_boolean(state, PULL_REST)) {
         return stay;
     }
-    const std::uint32_t key = particle_key_get(p);
-    const std::uint32_t index = key >> 2;
-    const element_motion motion = element_motions[index];
+    const element_motion &motion = element_motions[mover >> 2];
     // A mover that has moved, or that is not mobile, fails every test before its
     // draw: it makes only the draws of the rests and of the side.
-    const bool moved = !mover_unmoved && (key & KEY_MOVED);
-    const prob *const resistances = displacement_resistances[moved ? MOVED_MOVER_ROW : index];
+    const bool moved = !mover_unmoved && (mover & KEY_MOVED);
+    const prob *const resistances = moved ? displacement_resistances[MOVED_MOVER_ROW] : motion.resistances;
     const particle *const ahead = cell + motion.ahead;
     if (particle_yields(*ahead, resistances, state) && prob_state_boolean(state, PULL_STRAIGHT)) {
         return {0, motion.sign};
@@ -537,17 +549,17 @@ inline void cells_swap(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::i
 template <class State>
 inline void cell_turn(particle *cell, std::int32_t x, std::int32_t y, sandbox_sector &sector, State &state)
 {
-    const particle v = *cell;
-    const std::uint8_t gates = turn_gates[particle_key_get(v)];
-    particle p = v;
+    const std::uint32_t key = particle_key_get(*cell);
+    const std::uint8_t gates = turn_gates[key];
+    std::uint32_t mover = key;
     if (gates & TURN_TRANSFORMS) [[unlikely]] {
         state = cell_transform(x, y, state);
-        p = *cell;
+        mover = particle_key_get(*cell);
     }
     if (!(gates & TURN_MOVES)) {
         return;
     }
-    const vect offset = pull_offset_get(cell, p, true, state);
+    const vect offset = pull_offset_get(cell, mover, true, state);
     if (offset.x == 0 && offset.y == 0) {
         return;
     }
@@ -585,7 +597,7 @@ vect pull_get(std::int32_t x, std::int32_t y)
     const particle *const cell = sandbox_cell_get(x, y);
     vect offset = {};
     random_state_run([&](auto state) {
-        offset = pull_offset_get(cell, *cell, false, state);
+        offset = pull_offset_get(cell, particle_key_get(*cell), false, state);
         return state;
     });
     return {x + offset.x, y + offset.y};
