@@ -161,6 +161,38 @@ TEST_F(StepInvariantsTest, TheStepEmptiesTheBorderRing)
     EXPECT_EQ(step_faults(1), 0);
 }
 
+// A cell holding no element of the catalogue stops the step, whether it meets the
+// check as the cell whose turn it is or as the cell that a mover tries to displace.
+class StepDeathTest : public FieldTest {};
+
+TEST_F(StepDeathTest, ACellBeyondTheCatalogueStopsTheStep)
+{
+    struct bad_cell_case {
+        const char *what;
+        std::uint32_t mover;
+        particle bad;
+    };
+    const bad_cell_case cases[] = {
+        {"its own turn", ELEMENT_NOTHING, particle{ELEMENTS_MAX}},
+        {"its own turn, with both flags", ELEMENT_NOTHING,
+         particle{ELEMENTS_MAX} | PARTICLE_MOVED_FLAG | PARTICLE_TRANSFORMED_FLAG},
+        {"displaced by rising steam", ELEMENT_STEAM, PARTICLE_INDEX_MASK},
+    };
+    for (const bad_cell_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DEATH(
+            {
+                sandbox_particle_set(100, 101, c.mover);
+                sandbox_particle_set(100, 100, c.bad);
+                random_seed(3);
+                for (int step = 0; step < 100; ++step) {
+                    sandbox_update();
+                }
+            },
+            "Assertion `index < ELEMENTS_MAX' failed");
+    }
+}
+
 // Only swaps change cells when no active element is present, and a swap keeps both
 // particles; the closed box keeps them all in.
 TEST_F(StepInvariantsTest, ClosedBoxOfInactiveElementsKeepsEveryCount)
