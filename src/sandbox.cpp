@@ -552,12 +552,15 @@ inline void cell_turn(particle *cell, std::int32_t x, std::int32_t y, sandbox_se
     const std::uint32_t key = particle_key_get(*cell);
     const std::uint8_t gates = turn_gates[key];
     std::uint32_t mover = key;
-    if (gates & TURN_TRANSFORMS) [[unlikely]] {
-        state = cell_transform(x, y, state);
-        mover = particle_key_get(*cell);
-    }
-    if (!(gates & TURN_MOVES)) {
-        return;
+    // Most turns only move: one test lets them through.
+    if (gates != TURN_MOVES) {
+        if (gates & TURN_TRANSFORMS) [[unlikely]] {
+            state = cell_transform(x, y, state);
+            mover = particle_key_get(*cell);
+        }
+        if (!(gates & TURN_MOVES)) {
+            return;
+        }
     }
     const vect offset = pull_offset_get(cell, mover, true, state);
     if (offset.x == 0 && offset.y == 0) {
