@@ -477,8 +477,10 @@ inline void cells_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std
     particle *const neighbour = sandbox_cell_get(nx, ny);
     const particle c = *cell;
     const particle n = *neighbour;
-    const transformation &rule =
-        particle_element_get(c)->transformations[particle_element_get(n) - elements];
+    const element *const examining = particle_element_get(c);
+    const std::uint32_t index = particle_element_index(n);
+    assert(index < ELEMENTS_MAX);
+    const transformation &rule = examining->transformations[index];
     if (!prob_state_boolean(state, rule.probability)) {
         return;
     }
