@@ -447,12 +447,12 @@ inline vect pull_offset_get(const particle *cell, std::uint32_t mover, bool move
     if (particle_yields(*ahead, resistances, state) && prob_state_boolean(state, PULL_STRAIGHT)) {
         return {0, motion.sign};
     }
-    const std::int32_t side = 1 - 2 * random_state_boolean(state);
+    const std::ptrdiff_t side = 1 - 2 * static_cast<std::ptrdiff_t>(random_state_boolean(state));
     if (particle_yields(ahead[side], resistances, state)) {
-        return {side, motion.sign};
+        return {static_cast<std::int32_t>(side), motion.sign};
     }
     if (particle_yields(ahead[-side], resistances, state)) {
-        return {-side, motion.sign};
+        return {static_cast<std::int32_t>(-side), motion.sign};
     }
     if (prob_state_boolean(state, PULL_REST_BEFORE_SLIDING)) {
         return stay;
@@ -460,10 +460,10 @@ inline vect pull_offset_get(const particle *cell, std::uint32_t mover, bool move
     // Sliding compares weights with the vertical sign too: a sinking particle slides
     // only into lighter ones, a rising one only into heavier ones.
     if (particle_yields(cell[side], resistances, state)) {
-        return {side, 0};
+        return {static_cast<std::int32_t>(side), 0};
     }
     if (particle_yields(cell[-side], resistances, state)) {
-        return {-side, 0};
+        return {static_cast<std::int32_t>(-side), 0};
     }
     return stay;
 }
