@@ -341,7 +341,7 @@ std::uint8_t turn_gates[PARTICLE_KEYS];
 // of the row ahead in the grid, and its row of displacement_resistances (below).
 struct element_motion {
     std::int32_t sign;          // +1 sinks, -1 rises
-    std::int32_t ahead;         // sign * GRID_WIDTH
+    std::ptrdiff_t ahead;       // sign * GRID_WIDTH
     const prob *resistances;
 };
 
