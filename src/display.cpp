@@ -107,53 +107,49 @@ bool sector_row_one_fill_test(const sandbox_sector *row, bool must_lock)
     return true;
 }
 
-// A cell of the dominant element has the fill's colour and needs no write. Only the
-// others need the bound check: the dominant element is a record of the catalogue.
-void sector_cell_draw(particle cell, std::uint8_t *pixel, particle dominant, std::uint16_t fill,
-                      const std::uint16_t *colors)
+// The bound check comes before the colour table is read.
+void sector_cell_draw(particle cell, std::uint8_t *pixel, const std::uint16_t *colors)
 {
-    if (cell == dominant) {
-        return;
-    }
     const std::uint32_t index = particle_element_index(cell);
     assert(index < ELEMENTS_MAX);
-    const std::uint16_t color = colors[index];
-    if (color != fill) {
-        std::memcpy(pixel, &color, sizeof color);
-    }
+    std::memcpy(pixel, &colors[index], sizeof colors[index]);
 }
 
 // Writes the sector's cells whose colour differs from its fill, which is already on
 // the surface; the caller holds the lock if the surface needs one. The surface's
 // pixels are looked up here, after the lock, which may move them.
+//
+// A cell whose colour is the fill's is written too, rather than compared with it:
+// its pixel already shows that colour (the one fill over it, made before this, is
+// its sector's, and no other sector's cells lie there), so the write leaves the
+// surface byte for byte as it was, and the compare would cost more than the store.
 void sector_cells_draw(const sandbox_sector &sector, const std::uint16_t *colors)
 {
+    // Every sector is SECTOR_SIZE square (sandbox_sectors_init), so these loops cover
+    // the cells the sector's own width and height would, and the rows unroll. The
+    // surface is a 16-bit one, as the colours are, so a pixel's offset in its row is a
+    // constant too.
+    assert(sector.width == SECTOR_SIZE && sector.height == SECTOR_SIZE);
+    assert(screen->format->BytesPerPixel == sizeof *colors);
     const particle dominant = particle_cons(sector.dominant_element);
-    const std::uint16_t fill = sector.dominant_element->color;
     // Two cells are compared with the dominant element at once: most cells of a
-    // mixed sector still hold it, and a pair of them writes nothing either way. Both
-    // halves are the same, so the cells' order in memory does not matter; sectors are
-    // an even number of cells wide.
+    // mixed sector still hold it, and a pair of them has the fill's colour either way.
+    // Both halves are the same, so the cells' order in memory does not matter.
+    static_assert(SECTOR_SIZE % 2 == 0, "a sector's rows are whole pairs of cells");
     const std::uint64_t dominant_pair = static_cast<std::uint64_t>(dominant) << 32 | dominant;
-    // Copies, so that the pixel stores, which may alias anything, leave them in registers.
-    const std::int32_t left = sector.x;
-    const std::int32_t top = sector.y;
-    const std::int32_t width = sector.width;
-    const std::int32_t height = sector.height;
-    const std::int32_t bytes_per_pixel = screen->format->BytesPerPixel;
+    // A copy, so that the pixel stores, which may alias anything, leave it in a register.
     const std::int32_t pitch = screen->pitch;
-    assert(width % 2 == 0);
-    std::uint8_t *pixel_row = screen_pixel_address(left, top);
-    for (std::int32_t y = 0; y < height; ++y, pixel_row += pitch) {
-        const particle *const cells = sandbox_cell_get(left, top + y);
-        for (std::int32_t x = 0; x < width; x += 2) {
+    std::uint8_t *pixel_row = screen_pixel_address(sector.x, sector.y);
+    const particle *cells = sandbox_cell_get(sector.x, sector.y);
+    for (std::int32_t y = 0; y < SECTOR_SIZE; ++y, pixel_row += pitch, cells += GRID_WIDTH) {
+        for (std::int32_t x = 0; x < SECTOR_SIZE; x += 2) {
             std::uint64_t pair;
             std::memcpy(&pair, cells + x, sizeof pair);
             if (pair == dominant_pair) {
                 continue;
             }
-            sector_cell_draw(cells[x], pixel_row + x * bytes_per_pixel, dominant, fill, colors);
-            sector_cell_draw(cells[x + 1], pixel_row + (x + 1) * bytes_per_pixel, dominant, fill, colors);
+            sector_cell_draw(cells[x], pixel_row + x * sizeof *colors, colors);
+            sector_cell_draw(cells[x + 1], pixel_row + (x + 1) * sizeof *colors, colors);
         }
     }
 }

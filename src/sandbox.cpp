@@ -234,16 +234,24 @@ void sandbox_sector_init(sandbox_sector *sector, std::int32_t x, std::int32_t y,
 // is the step's closing pass for the sector.
 static void sandbox_sector_recount(sandbox_sector *sector, bool flags_clear)
 {
+    // sandbox_sectors_init lays every sector out SECTOR_SIZE square and nothing resizes
+    // one, so the loops below visit the very cells the sector's own width and height
+    // would; as constants they let the rows unroll, and the sector's fields, which the
+    // cell stores might alias, are read once instead of on every cell.
+    assert(sector->width == SECTOR_SIZE && sector->height == SECTOR_SIZE);
     std::int32_t counts[ELEMENTS_MAX] = {};
-    for (std::int32_t y = sector->y; y < sector->y + sector->height; ++y) {
-        particle *const row = sandbox_cell_get(0, y);
-        for (std::int32_t x = sector->x; x < sector->x + sector->width; ++x) {
+    particle *row = sandbox_cell_get(sector->x, sector->y);
+    for (std::int32_t y = 0; y < SECTOR_SIZE; ++y, row += GRID_WIDTH) {
+        for (std::int32_t x = 0; x < SECTOR_SIZE; ++x) {
             const std::uint32_t index = particle_element_index(row[x]);
             assert(index < ELEMENTS_MAX);
-            ++counts[index];
+            // The store comes before the tally, which it cannot affect (they touch
+            // different memory), because in this order the compiler needs no register
+            // copy of the index.
             if (flags_clear) {
                 row[x] = index;
             }
+            ++counts[index];
         }
     }
     const std::uint32_t reference = particle_element_index(sandbox_particle_get(sector->x, sector->y));
@@ -258,7 +266,7 @@ static void sandbox_sector_recount(sandbox_sector *sector, bool flags_clear)
             best = i;
         }
     }
-    sector->uniform_flag = counts[reference] == sector->width * sector->height;
+    sector->uniform_flag = counts[reference] == SECTOR_SIZE * SECTOR_SIZE;
     sector->still_flag = still;
     sector->dominant_element = &elements[best];
     sector->changed_flag = false;

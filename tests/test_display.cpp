@@ -155,6 +155,29 @@ picture field_picture()
                                          << expected[first];
 }
 
+// As pictures_equal, for what the renderer writes on its own, with the fills left out.
+// Where `expected` keeps the sentinel the pixel may also show its sector's fill
+// colour, if its cell has that colour and the sector is drawn cell by cell: such a
+// write repeats what the fill has put there first and changes no pixel of the drawing.
+// The sectors the fill alone paints, uniform and unchanged, stay untouched.
+::testing::AssertionResult own_writes_equal(const picture &actual, const picture &expected)
+{
+    picture allowed = expected;
+    for (int y = 0; y < FIELD_HEIGHT; ++y) {
+        for (int x = 0; x < FIELD_WIDTH; ++x) {
+            const sandbox_sector &sector = *sandbox_sector_containing_particle_get(x, y);
+            const std::uint16_t fill = sector.dominant_element->color;
+            const std::size_t i = static_cast<std::size_t>(y * FIELD_WIDTH + x);
+            const bool drawn = !sector.uniform_flag || sector.changed_flag;
+            if (expected[i] == SENTINEL && actual[i] == fill && drawn &&
+                particle_color_get(sandbox_particle_get(x, y)) == fill) {
+                allowed[i] = fill;
+            }
+        }
+    }
+    return pictures_equal(actual, allowed);
+}
+
 // The first `count` recorded fills, checked against the sectors: each lies inside the
 // field, no two cover the same pixel, each paints every sector it covers in the colour
 // of that sector's dominant element, and together they cover every pixel of the
@@ -414,7 +437,7 @@ const sector_case sector_cases[] = {
      true, 255, 0, 0, ELEMENT_NOTHING, ELEMENT_SAND},
 };
 
-TEST_F(DisplayTest, MixedOrOutdatedSectorsWriteExactlyTheCellsThatDifferFromTheFill)
+TEST_F(DisplayTest, MixedOrOutdatedSectorsWriteEveryCellThatDiffersFromTheFill)
 {
     for (const sector_case &c : sector_cases) {
         SCOPED_TRACE(c.what);
@@ -437,7 +460,7 @@ TEST_F(DisplayTest, MixedOrOutdatedSectorsWriteExactlyTheCellsThatDifferFromTheF
         }
         surface_paint(screen, SENTINEL);
         update_observed(false);
-        EXPECT_TRUE(pictures_equal(surface_picture(screen), written)) << "the pixels written one by one";
+        EXPECT_TRUE(own_writes_equal(surface_picture(screen), written)) << "the pixels written one by one";
         EXPECT_EQ(observed::calls, std::string(observed::fills.size(), 'F')) << "this surface needs no lock";
         EXPECT_TRUE(fills_follow_the_sectors());
         EXPECT_EQ(fill_color_at(sector.x, sector.y), elements[c.fill_element].color);
@@ -591,7 +614,7 @@ TEST_F(DisplayTest, NeighbouringSectorsOfOneColourShareAFill)
             EXPECT_EQ(r.h, e.height);
             EXPECT_EQ(observed::fills[i].color, elements[e.element].color);
         }
-        EXPECT_TRUE(pictures_equal(surface_picture(screen), written_picture())) << "the pixels written one by one";
+        EXPECT_TRUE(own_writes_equal(surface_picture(screen), written_picture())) << "the pixels written one by one";
 
         update_observed(true);
         EXPECT_TRUE(pictures_equal(surface_picture(screen), field_picture())) << "the whole drawing";
@@ -702,4 +725,38 @@ TEST(DisplayDeathTest, AMissingSurfaceStops)
 {
     EXPECT_DEATH(sandbox_display_init(nullptr, FIELD_WIDTH, FIELD_HEIGHT),
                  "display\\.cpp:[0-9]+: .*sandbox_display_init.*Assertion `surface_ptr != 0' failed");
+}
+
+namespace {
+
+// A cell beyond the catalogue, written into a sector that is then drawn cell by cell,
+// in either cell of a pair, in the first and the last row. The flags are no part of
+// the index, and an index that a byte or a half word would cut down to an element's
+// must stop the drawing as surely as 10 does.
+struct stray_cell_case { const char *what; std::int32_t x, y; particle p; };
+const stray_cell_case stray_cell_cases[] = {
+    {"one past the last element, first cell of a pair, top row", 32, 16, ELEMENTS_MAX},
+    {"with both flags, second cell of a pair, bottom row", 47, 31,
+     ELEMENTS_MAX | PARTICLE_MOVED_FLAG | PARTICLE_TRANSFORMED_FLAG},
+    {"256, nothing in a byte", 41, 20, 0x100},
+    {"65539, water in a half word", 318, 239, 0x10003},
+    {"the largest index", 319, 224, PARTICLE_INDEX_MASK},
+};
+
+using DisplayCellDeathTest = FieldTest;
+
+}  // namespace
+
+TEST_F(DisplayCellDeathTest, AnIndexBeyondTheCatalogueStopsTheDrawing)
+{
+    const char *const report = "display\\.cpp:[0-9]+: .*sector_cell_draw.*Assertion `index < ELEMENTS_MAX' failed";
+    for (const stray_cell_case &c : stray_cell_cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DEATH(
+            {
+                sandbox_particle_set(c.x, c.y, c.p);
+                sandbox_display_update();
+            },
+            report);
+    }
 }

@@ -467,6 +467,35 @@ TEST(SectorDeathTest, NullOutputsAreRefused)
     EXPECT_DEATH(sandbox_sectors_get(&table, nullptr), "Assertion `length_dst' failed");
 }
 
+// Cells beyond the catalogue, as a stray store would leave them, in sector 22
+// (x 32..47, y 16..31): at its first and last cell and between. The flags are no
+// part of the index, and an index that a byte or a half word would cut down to an
+// element's must stop the count as surely as 10 does.
+struct stray_cell_case { const char *what; std::int32_t x, y; particle p; };
+const stray_cell_case stray_cell_cases[] = {
+    {"one past the last element, in the first cell", 32, 16, ELEMENTS_MAX},
+    {"one past the last element with both flags, in the last cell", 47, 31, ELEMENTS_MAX | MOVED | TRANSFORMED},
+    {"256, nothing in a byte", 40, 16, 0x100},
+    {"65539, water in a half word", 33, 31, 0x10003},
+    {"the largest index", 46, 23, PARTICLE_INDEX_MASK},
+};
+
+using SectorRecountDeathTest = SectorTest;
+
+TEST_F(SectorRecountDeathTest, AnIndexBeyondTheCatalogueStopsTheRefresh)
+{
+    const char *const report = "sandbox\\.cpp:[0-9]+: .*sandbox_sector_recount.*Assertion `index < ELEMENTS_MAX' failed";
+    for (const stray_cell_case &c : stray_cell_cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DEATH(
+            {
+                sandbox_particle_set(c.x, c.y, c.p);
+                sandbox_sectors_update();
+            },
+            report);
+    }
+}
+
 // ---- The clear action
 
 struct clear_event_case { const char *what; SDL_Event event; bool clears; };
