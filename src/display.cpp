@@ -115,42 +115,55 @@ void sector_cell_draw(particle cell, std::uint8_t *pixel, const std::uint16_t *c
     std::memcpy(pixel, &colors[index], sizeof colors[index]);
 }
 
-// Writes the sector's cells whose colour differs from its fill, which is already on
-// the surface; the caller holds the lock if the surface needs one. The surface's
-// pixels are looked up here, after the lock, which may move them.
+// Writes the cells of the sector whose colour differs from its fill, with the
+// sector's size and the surface's pixel size given, so that a caller can give them
+// as constants.
 //
 // A cell whose colour is the fill's is written too, rather than compared with it:
 // its pixel already shows that colour (the one fill over it, made before this, is
 // its sector's, and no other sector's cells lie there), so the write leaves the
 // surface byte for byte as it was, and the compare would cost more than the store.
-void sector_cells_draw(const sandbox_sector &sector, const std::uint16_t *colors)
+inline void sector_block_draw(const sandbox_sector &sector, std::int32_t width, std::int32_t height,
+                              std::int32_t bytes_per_pixel, const std::uint16_t *colors)
 {
-    // Every sector is SECTOR_SIZE square (sandbox_sectors_init), so these loops cover
-    // the cells the sector's own width and height would, and the rows unroll. The
-    // surface is a 16-bit one, as the colours are, so a pixel's offset in its row is a
-    // constant too.
-    assert(sector.width == SECTOR_SIZE && sector.height == SECTOR_SIZE);
-    assert(screen->format->BytesPerPixel == sizeof *colors);
     const particle dominant = particle_cons(sector.dominant_element);
     // Two cells are compared with the dominant element at once: most cells of a
     // mixed sector still hold it, and a pair of them has the fill's colour either way.
-    // Both halves are the same, so the cells' order in memory does not matter.
-    static_assert(SECTOR_SIZE % 2 == 0, "a sector's rows are whole pairs of cells");
+    // Both halves are the same, so the cells' order in memory does not matter;
+    // sectors are an even number of cells wide.
+    assert(width % 2 == 0);
     const std::uint64_t dominant_pair = static_cast<std::uint64_t>(dominant) << 32 | dominant;
     // A copy, so that the pixel stores, which may alias anything, leave it in a register.
     const std::int32_t pitch = screen->pitch;
     std::uint8_t *pixel_row = screen_pixel_address(sector.x, sector.y);
     const particle *cells = sandbox_cell_get(sector.x, sector.y);
-    for (std::int32_t y = 0; y < SECTOR_SIZE; ++y, pixel_row += pitch, cells += GRID_WIDTH) {
-        for (std::int32_t x = 0; x < SECTOR_SIZE; x += 2) {
+    for (std::int32_t y = 0; y < height; ++y, pixel_row += pitch, cells += GRID_WIDTH) {
+        for (std::int32_t x = 0; x < width; x += 2) {
             std::uint64_t pair;
             std::memcpy(&pair, cells + x, sizeof pair);
             if (pair == dominant_pair) {
                 continue;
             }
-            sector_cell_draw(cells[x], pixel_row + x * sizeof *colors, colors);
-            sector_cell_draw(cells[x + 1], pixel_row + (x + 1) * sizeof *colors, colors);
+            sector_cell_draw(cells[x], pixel_row + x * bytes_per_pixel, colors);
+            sector_cell_draw(cells[x + 1], pixel_row + (x + 1) * bytes_per_pixel, colors);
         }
+    }
+}
+
+// Writes the sector's cells whose colour differs from its fill, which is already on
+// the surface; the caller holds the lock if the surface needs one. The surface's
+// pixels are looked up here, after the lock, which may move them.
+void sector_cells_draw(const sandbox_sector &sector, const std::uint16_t *colors)
+{
+    // Every sector of the field's table is SECTOR_SIZE square (sandbox_sectors_init),
+    // and the video surface has 16-bit pixels, as the colours are. Drawn with those
+    // sizes as constants, the rows unroll and a pixel's offset in its row is a
+    // constant; the pixels written are the same.
+    const std::int32_t bytes_per_pixel = screen->format->BytesPerPixel;
+    if (sector.width == SECTOR_SIZE && sector.height == SECTOR_SIZE && bytes_per_pixel == sizeof *colors) {
+        sector_block_draw(sector, SECTOR_SIZE, SECTOR_SIZE, sizeof *colors, colors);
+    } else {
+        sector_block_draw(sector, sector.width, sector.height, bytes_per_pixel, colors);
     }
 }
 

@@ -232,17 +232,14 @@ void sandbox_sector_init(sandbox_sector *sector, std::int32_t x, std::int32_t y,
 // element holds every cell, still when every element present is inactive and floats.
 // With flags_clear set the same pass also stores every cell without its flags, which
 // is the step's closing pass for the sector.
-static void sandbox_sector_recount(sandbox_sector *sector, bool flags_clear)
+// Tallies the elements of the width x height block of cells whose top-left cell is
+// first, and with flags_clear stores every cell without its flags.
+inline void sector_cells_count(particle *first, std::int32_t width, std::int32_t height, bool flags_clear,
+                               std::int32_t *counts)
 {
-    // sandbox_sectors_init lays every sector out SECTOR_SIZE square and nothing resizes
-    // one, so the loops below visit the very cells the sector's own width and height
-    // would; as constants they let the rows unroll, and the sector's fields, which the
-    // cell stores might alias, are read once instead of on every cell.
-    assert(sector->width == SECTOR_SIZE && sector->height == SECTOR_SIZE);
-    std::int32_t counts[ELEMENTS_MAX] = {};
-    particle *row = sandbox_cell_get(sector->x, sector->y);
-    for (std::int32_t y = 0; y < SECTOR_SIZE; ++y, row += GRID_WIDTH) {
-        for (std::int32_t x = 0; x < SECTOR_SIZE; ++x) {
+    particle *row = first;
+    for (std::int32_t y = 0; y < height; ++y, row += GRID_WIDTH) {
+        for (std::int32_t x = 0; x < width; ++x) {
             const std::uint32_t index = particle_element_index(row[x]);
             assert(index < ELEMENTS_MAX);
             // The store comes before the tally, which it cannot affect (they touch
@@ -253,6 +250,21 @@ static void sandbox_sector_recount(sandbox_sector *sector, bool flags_clear)
             }
             ++counts[index];
         }
+    }
+}
+
+static void sandbox_sector_recount(sandbox_sector *sector, bool flags_clear)
+{
+    std::int32_t counts[ELEMENTS_MAX] = {};
+    particle *const first = sandbox_cell_get(sector->x, sector->y);
+    // Every sector of the field's table is SECTOR_SIZE square (sandbox_sectors_init).
+    // Counted with the size as constants, its rows unroll, and the sector's fields,
+    // which the cell stores might alias, are not read again for every cell; the
+    // cells counted are the same.
+    if (sector->width == SECTOR_SIZE && sector->height == SECTOR_SIZE) {
+        sector_cells_count(first, SECTOR_SIZE, SECTOR_SIZE, flags_clear, counts);
+    } else {
+        sector_cells_count(first, sector->width, sector->height, flags_clear, counts);
     }
     const std::uint32_t reference = particle_element_index(sandbox_particle_get(sector->x, sector->y));
     bool still = true;
@@ -266,7 +278,7 @@ static void sandbox_sector_recount(sandbox_sector *sector, bool flags_clear)
             best = i;
         }
     }
-    sector->uniform_flag = counts[reference] == SECTOR_SIZE * SECTOR_SIZE;
+    sector->uniform_flag = counts[reference] == sector->width * sector->height;
     sector->still_flag = still;
     sector->dominant_element = &elements[best];
     sector->changed_flag = false;

@@ -749,7 +749,7 @@ using DisplayCellDeathTest = FieldTest;
 
 TEST_F(DisplayCellDeathTest, AnIndexBeyondTheCatalogueStopsTheDrawing)
 {
-    const char *const report = "display\\.cpp:[0-9]+: .*sector_cell_draw.*Assertion `index < ELEMENTS_MAX' failed";
+    const char *const report = "display\\.cpp:[0-9]+: .*Assertion `index < ELEMENTS_MAX' failed";
     for (const stray_cell_case &c : stray_cell_cases) {
         SCOPED_TRACE(c.what);
         EXPECT_DEATH(

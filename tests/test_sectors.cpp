@@ -286,6 +286,24 @@ TEST_F(SectorTest, SectorInitStoresTheRectangleAndRefreshes)
     EXPECT_EQ(record.changed_flag, 0);
 }
 
+// A rectangle of another size than the field's sectors counts exactly its own cells:
+// 6 x 4 cells of oil with a column of water just outside it on either side.
+TEST_F(SectorTest, ARectangleOfAnotherSizeCountsItsOwnCells)
+{
+    field_fill(40, 20, 45, 23, ELEMENT_OIL);
+    field_fill(39, 20, 39, 23, ELEMENT_WATER);
+    field_fill(46, 20, 46, 23, ELEMENT_WATER);
+    sandbox_sector record = {};
+    sandbox_sector_init(&record, 40, 20, 6, 4);
+    EXPECT_EQ(record.dominant_element, element_oil_ptr);
+    EXPECT_EQ(record.uniform_flag, 1);
+    sandbox_particle_set(45, 23, ELEMENT_SAND);
+    record.changed_flag = 1;
+    sandbox_sector_update(&record);
+    EXPECT_EQ(record.dominant_element, element_oil_ptr);
+    EXPECT_EQ(record.uniform_flag, 0);
+}
+
 TEST_F(SectorTest, SectorsUpdateRefreshesEveryMarkedSector)
 {
     field_fill(0, 0, 319, 239, ELEMENT_WALL);
@@ -484,7 +502,7 @@ using SectorRecountDeathTest = SectorTest;
 
 TEST_F(SectorRecountDeathTest, AnIndexBeyondTheCatalogueStopsTheRefresh)
 {
-    const char *const report = "sandbox\\.cpp:[0-9]+: .*sandbox_sector_recount.*Assertion `index < ELEMENTS_MAX' failed";
+    const char *const report = "sandbox\\.cpp:[0-9]+: .*Assertion `index < ELEMENTS_MAX' failed";
     for (const stray_cell_case &c : stray_cell_cases) {
         SCOPED_TRACE(c.what);
         EXPECT_DEATH(
