@@ -115,24 +115,27 @@ void sector_cell_draw(particle cell, std::uint8_t *pixel, const std::uint16_t *c
     std::memcpy(pixel, &colors[index], sizeof colors[index]);
 }
 
-// Writes the cells of the sector whose colour differs from its fill, with the
-// sector's size and the surface's pixel size given, so that a caller can give them
-// as constants.
+// Writes the cells of the sector, with the sector's size and the surface's pixel size
+// given, so that a caller can give them as constants. Pairs of cells of the dominant
+// element have the fill's colour: with every_cell clear the sector's fill is on the
+// surface already and they are left alone, with every_cell set both of their pixels
+// are written with that colour in one store.
 //
-// A cell whose colour is the fill's is written too, rather than compared with it:
-// its pixel already shows that colour (the one fill over it, made before this, is
-// its sector's, and no other sector's cells lie there), so the write leaves the
-// surface byte for byte as it was, and the compare would cost more than the store.
+// Any other cell whose colour is the fill's is written too, rather than compared with
+// it: its pixel already shows that colour (the one fill over it, made before this, is
+// its sector's, and no other sector's cells lie there), so the write leaves the surface
+// byte for byte as it was, and the compare would cost more than the store.
 inline void sector_block_draw(const sandbox_sector &sector, std::int32_t width, std::int32_t height,
-                              std::int32_t bytes_per_pixel, const std::uint16_t *colors)
+                              std::int32_t bytes_per_pixel, bool every_cell, const std::uint16_t *colors)
 {
     const particle dominant = particle_cons(sector.dominant_element);
     // Two cells are compared with the dominant element at once: most cells of a
-    // mixed sector still hold it, and a pair of them has the fill's colour either way.
-    // Both halves are the same, so the cells' order in memory does not matter;
-    // sectors are an even number of cells wide.
+    // mixed sector still hold it. Both halves are the same, so the cells' order in
+    // memory does not matter; sectors are an even number of cells wide.
     assert(width % 2 == 0);
     const std::uint64_t dominant_pair = static_cast<std::uint64_t>(dominant) << 32 | dominant;
+    const std::uint16_t fill = sector.dominant_element->color;
+    const std::uint32_t fill_pair = static_cast<std::uint32_t>(fill) << 16 | fill;
     // A copy, so that the pixel stores, which may alias anything, leave it in a register.
     const std::int32_t pitch = screen->pitch;
     std::uint8_t *pixel_row = screen_pixel_address(sector.x, sector.y);
@@ -142,7 +145,13 @@ inline void sector_block_draw(const sandbox_sector &sector, std::int32_t width, 
             std::uint64_t pair;
             std::memcpy(&pair, cells + x, sizeof pair);
             if (pair == dominant_pair) {
-                continue;
+                if (every_cell && bytes_per_pixel == sizeof fill) {
+                    std::memcpy(pixel_row + x * bytes_per_pixel, &fill_pair, sizeof fill_pair);
+                    continue;
+                }
+                if (!every_cell) {
+                    continue;
+                }
             }
             sector_cell_draw(cells[x], pixel_row + x * bytes_per_pixel, colors);
             sector_cell_draw(cells[x + 1], pixel_row + (x + 1) * bytes_per_pixel, colors);
@@ -150,25 +159,32 @@ inline void sector_block_draw(const sandbox_sector &sector, std::int32_t width, 
     }
 }
 
-// Writes the sector's cells whose colour differs from its fill, which is already on
-// the surface; the caller holds the lock if the surface needs one. The surface's
+// Writes the sector's cells, every one or, after its fill, those that may differ
+// from the fill; the caller holds the lock if the surface needs one. The surface's
 // pixels are looked up here, after the lock, which may move them.
-void sector_cells_draw(const sandbox_sector &sector, const std::uint16_t *colors)
+void sector_cells_draw(const sandbox_sector &sector, bool every_cell, const std::uint16_t *colors)
 {
     // Every sector of the field's table is SECTOR_SIZE square (sandbox_sectors_init),
     // and the video surface has 16-bit pixels, as the colours are. Drawn with those
     // sizes as constants, the rows unroll and a pixel's offset in its row is a
     // constant; the pixels written are the same.
     const std::int32_t bytes_per_pixel = screen->format->BytesPerPixel;
-    if (sector.width == SECTOR_SIZE && sector.height == SECTOR_SIZE && bytes_per_pixel == sizeof *colors) {
-        sector_block_draw(sector, SECTOR_SIZE, SECTOR_SIZE, sizeof *colors, colors);
+    const bool standard = sector.width == SECTOR_SIZE && sector.height == SECTOR_SIZE &&
+                          bytes_per_pixel == sizeof *colors;
+    if (standard && every_cell) {
+        sector_block_draw(sector, SECTOR_SIZE, SECTOR_SIZE, sizeof *colors, true, colors);
+    } else if (standard) {
+        sector_block_draw(sector, SECTOR_SIZE, SECTOR_SIZE, sizeof *colors, false, colors);
     } else {
-        sector_block_draw(sector, sector.width, sector.height, bytes_per_pixel, colors);
+        sector_block_draw(sector, sector.width, sector.height, bytes_per_pixel, every_cell, colors);
     }
 }
 
 // Every sector's fill, merged with its neighbours' where the picture stays the same,
-// and then its cells where it needs them.
+// and then its cells where it needs them. On a surface without locks, a sector
+// drawn cell by cell in a row that one fill cannot paint has all its cells written
+// instead of a fill of its own: there the fill could not merge into a row's fill, and
+// writing its pixels costs less than a fill call of its own that they overwrite.
 void sectors_draw(const sandbox_sector *sectors, const std::uint16_t *colors)
 {
     const bool must_lock = SDL_MUSTLOCK(screen);
@@ -191,19 +207,26 @@ void sectors_draw(const sandbox_sector *sectors, const std::uint16_t *colors)
         }
         for (std::int32_t column = 0; column < SECTOR_COLUMNS; ++column) {
             const sandbox_sector &sector = row_sectors[column];
-            sector_fill_add(&fill, sector);
+            if (sector_fill_only_test(sector)) {
+                sector_fill_add(&fill, sector);
+                continue;
+            }
+            // Written whole below: its fill's colour would be overwritten wherever a
+            // cell's colour differs from it, and is the cell's own colour elsewhere.
+            if (!must_lock) {
+                continue;
+            }
             // The pending fill ends with this sector and is made before the lock:
             // a failed lock ends this frame's drawing (the next frame starts again at
             // sector 0) and must leave what drawing one sector at a time leaves, the
             // sectors before drawn, this one filled, the later ones untouched.
-            if (must_lock && !sector_fill_only_test(sector)) {
-                pending_fill_flush(&fill);
-                if (SDL_LockSurface(screen) < 0) {
-                    return;
-                }
-                sector_cells_draw(sector, colors);
-                SDL_UnlockSurface(screen);
+            sector_fill_add(&fill, sector);
+            pending_fill_flush(&fill);
+            if (SDL_LockSurface(screen) < 0) {
+                return;
             }
+            sector_cells_draw(sector, false, colors);
+            SDL_UnlockSurface(screen);
         }
     }
     pending_fill_flush(&fill);
@@ -211,10 +234,15 @@ void sectors_draw(const sandbox_sector *sectors, const std::uint16_t *colors)
         return;
     }
     // Without locks the cells may wait for every fill: a sector's cells lie inside its
-    // own fill and outside every other, so only the order of those two matters.
-    for (std::int32_t i = 0; i < SECTORS_MAX; ++i) {
-        if (!sector_fill_only_test(sectors[i])) {
-            sector_cells_draw(sectors[i], colors);
+    // own fill, if it has one, and outside every other, so only the order of those
+    // two matters.
+    for (std::int32_t row = 0; row < SECTOR_ROWS; ++row) {
+        const sandbox_sector *const row_sectors = &sectors[row * SECTOR_COLUMNS];
+        const bool filled = sector_row_one_fill_test(row_sectors, must_lock);
+        for (std::int32_t column = 0; column < SECTOR_COLUMNS; ++column) {
+            if (!sector_fill_only_test(row_sectors[column])) {
+                sector_cells_draw(row_sectors[column], !filled, colors);
+            }
         }
     }
 }

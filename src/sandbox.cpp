@@ -357,6 +357,11 @@ constexpr std::uint8_t TURN_MOVES = 2u;       // mobile and not floating, not mo
 
 std::uint8_t turn_gates[PARTICLE_KEYS];
 
+// Bit key set for every key whose turn only moves (its gates are TURN_MOVES alone),
+// so that the most common turn is told apart from the others by one bit test.
+std::uint64_t moving_keys;
+static_assert(PARTICLE_KEYS <= 64, "a key is a bit of moving_keys");
+
 // What the per-cell path needs of a mover's element: its direction sign, the offset
 // of the row ahead in the grid, and its row of displacement_resistances (below).
 struct element_motion {
@@ -420,6 +425,8 @@ void element_motions_gather()
         const bool transforms = e.active_flag && !(key & KEY_TRANSFORMED);
         const bool moves = e.mobile_flag && !e.float_flag && !(key & KEY_MOVED);
         turn_gates[key] = static_cast<std::uint8_t>((transforms ? TURN_TRANSFORMS : 0) | (moves ? TURN_MOVES : 0));
+        moving_keys = (moving_keys & ~(std::uint64_t{1} << key)) |
+                      (std::uint64_t{turn_gates[key] == TURN_MOVES} << key);
     }
     for (std::int32_t i = 0; i < ELEMENTS_MAX; ++i) {
         const element &e = elements[i];
@@ -572,10 +579,10 @@ template <class State>
 inline void cell_turn(particle *cell, std::int32_t x, std::int32_t y, sandbox_sector &sector, State &state)
 {
     const std::uint32_t key = particle_key_get(*cell);
-    const std::uint8_t gates = turn_gates[key];
     std::uint32_t mover = key;
     // Most turns only move: one test lets them through.
-    if (gates != TURN_MOVES) {
+    if (!((moving_keys >> key) & 1u)) {
+        const std::uint8_t gates = turn_gates[key];
         if (gates & TURN_TRANSFORMS) [[unlikely]] {
             state = cell_transform(x, y, state);
             mover = particle_key_get(*cell);

@@ -181,9 +181,11 @@ picture field_picture()
 // The first `count` recorded fills, checked against the sectors: each lies inside the
 // field, no two cover the same pixel, each paints every sector it covers in the colour
 // of that sector's dominant element, and together they cover every pixel of the
-// first `sectors` sectors (in sector order) and none of the later ones. The renderer
-// may merge the fills of neighbouring sectors of one colour, so a fill can span many.
-::testing::AssertionResult fills_follow_the_sectors(std::size_t count, int sectors)
+// first `sectors` sectors (in sector order) but those of `unfilled`, and none of the
+// later ones. The renderer may merge the fills of neighbouring sectors of one colour,
+// so a fill can span many.
+::testing::AssertionResult fills_follow_the_sectors(std::size_t count, int sectors,
+                                                    const std::vector<int> &unfilled = {})
 {
     std::vector<int> covering(FIELD_WIDTH * FIELD_HEIGHT, -1);
     for (std::size_t f = 0; f < count; ++f) {
@@ -216,9 +218,11 @@ picture field_picture()
     for (int y = 0; y < FIELD_HEIGHT; ++y) {
         for (int x = 0; x < FIELD_WIDTH; ++x) {
             const int sector = (y / SECTOR_SIZE) * SECTOR_COLUMNS + x / SECTOR_SIZE;
-            if (sector < sectors && covering[y * FIELD_WIDTH + x] < 0) {
-                return ::testing::AssertionFailure()
-                       << "(" << x << ", " << y << ") of sector " << sector << " is not filled";
+            const bool filled = covering[y * FIELD_WIDTH + x] >= 0;
+            const bool to_fill = std::find(unfilled.begin(), unfilled.end(), sector) == unfilled.end();
+            if (sector < sectors && filled != to_fill) {
+                return ::testing::AssertionFailure() << "(" << x << ", " << y << ") of sector " << sector
+                                                     << (to_fill ? " is not filled" : " is filled");
             }
         }
     }
@@ -393,14 +397,17 @@ struct sector_case {
     int sector;
     std::uint8_t uniform_flag;       // the summary the renderer then sees
     std::uint8_t changed_flag;
-    std::uint32_t fill_element;      // whose colour the sector is filled with
+    std::uint32_t fill_element;      // the sector's dominant element, whose colour fills it
     std::uint32_t written_element;   // the sector's cells of this element are the only pixels written
+    // Its sector row holds sectors of other colours, so that one fill cannot paint the
+    // row: without a lock the sector then takes no fill, and all its cells are written.
+    bool whole;
 };
 
 const sector_case sector_cases[] = {
     {"one sand cell among nothing",
      [] { sandbox_particle_init(17, 33, element_sand_ptr); },
-     true, 41, 0, 0, ELEMENT_NOTHING, ELEMENT_SAND},
+     true, 41, 0, 0, ELEMENT_NOTHING, ELEMENT_SAND, false},
     {"128 water and 128 oil: the tie goes to oil, every water cell is written",
      [] {
          for (int y = 112; y < 128; ++y) {
@@ -409,7 +416,7 @@ const sector_case sector_cases[] = {
              }
          }
      },
-     true, 145, 0, 0, ELEMENT_OIL, ELEMENT_WATER},
+     true, 145, 0, 0, ELEMENT_OIL, ELEMENT_WATER, true},
     {"uniform and changed: a wall sector written since its refresh is visited",
      [] {
          field_fill(304, 224, 319, 239, ELEMENT_WALL);
@@ -418,7 +425,7 @@ const sector_case sector_cases[] = {
          sandbox_particle_set(311, 230, ELEMENT_WALL);
          sandbox_particle_set(319, 239, ELEMENT_NOTHING);
      },
-     false, 299, 1, 1, ELEMENT_WALL, ELEMENT_NOTHING},
+     false, 299, 1, 1, ELEMENT_WALL, ELEMENT_NOTHING, true},
     {"salt coloured like sand: only the water cells differ from the sand fill",
      [] {
          elements[ELEMENT_SALT].color = elements[ELEMENT_SAND].color;
@@ -426,7 +433,7 @@ const sector_case sector_cases[] = {
          field_fill(0, 24, 15, 29, ELEMENT_SALT);
          field_fill(0, 30, 15, 31, ELEMENT_WATER);
      },
-     true, 20, 0, 0, ELEMENT_SAND, ELEMENT_WATER},
+     true, 20, 0, 0, ELEMENT_SAND, ELEMENT_WATER, true},
     {"flagged cells: the moved and transformed flags take no part in the colour",
      [] {
          for (int x = 240; x < 256; ++x) {
@@ -434,7 +441,7 @@ const sector_case sector_cases[] = {
              sandbox_particle_set(x, 201 + x % 2, ELEMENT_SAND | (x % 3 == 0 ? PARTICLE_MOVED_FLAG : 0));
          }
      },
-     true, 255, 0, 0, ELEMENT_NOTHING, ELEMENT_SAND},
+     true, 255, 0, 0, ELEMENT_NOTHING, ELEMENT_SAND, false},
 };
 
 TEST_F(DisplayTest, MixedOrOutdatedSectorsWriteEveryCellThatDiffersFromTheFill)
@@ -449,21 +456,28 @@ TEST_F(DisplayTest, MixedOrOutdatedSectorsWriteEveryCellThatDiffersFromTheFill)
         const sandbox_sector &sector = sandbox_sectors[c.sector];
         ASSERT_EQ(sector.uniform_flag, c.uniform_flag);
         ASSERT_EQ(sector.changed_flag, c.changed_flag);
+        EXPECT_EQ(sector.dominant_element, &elements[c.fill_element]);
 
         picture written(FIELD_WIDTH * FIELD_HEIGHT, SENTINEL);
         for (int y = sector.y; y < sector.y + sector.height; ++y) {
             for (int x = sector.x; x < sector.x + sector.width; ++x) {
-                if (particle_element_index(sandbox_particle_get(x, y)) == c.written_element) {
-                    written[y * FIELD_WIDTH + x] = elements[c.written_element].color;
+                const particle p = sandbox_particle_get(x, y);
+                if (c.whole || particle_element_index(p) == c.written_element) {
+                    written[y * FIELD_WIDTH + x] = particle_color_get(p);
                 }
             }
         }
         surface_paint(screen, SENTINEL);
         update_observed(false);
-        EXPECT_TRUE(own_writes_equal(surface_picture(screen), written)) << "the pixels written one by one";
+        if (c.whole) {
+            EXPECT_TRUE(pictures_equal(surface_picture(screen), written)) << "every cell of the sector written";
+            EXPECT_TRUE(fills_follow_the_sectors(observed::fills.size(), SECTORS_MAX, {c.sector}));
+        } else {
+            EXPECT_TRUE(own_writes_equal(surface_picture(screen), written)) << "the pixels written one by one";
+            EXPECT_TRUE(fills_follow_the_sectors());
+            EXPECT_EQ(fill_color_at(sector.x, sector.y), elements[c.fill_element].color);
+        }
         EXPECT_EQ(observed::calls, std::string(observed::fills.size(), 'F')) << "this surface needs no lock";
-        EXPECT_TRUE(fills_follow_the_sectors());
-        EXPECT_EQ(fill_color_at(sector.x, sector.y), elements[c.fill_element].color);
 
         update_observed(true);
         EXPECT_TRUE(pictures_equal(surface_picture(screen), field_picture())) << "the whole drawing";
@@ -563,6 +577,32 @@ const merge_case merge_cases[] = {
      false, {{0, 0, 320, 240, ELEMENT_SAND}}, "F"},
     {"one mixed sector leaves the one fill whole where no lock is needed",
      [] { sandbox_particle_init(17, 33, element_sand_ptr); }, false, {{0, 0, 320, 240, ELEMENT_NOTHING}}, "F"},
+    // Its sector row has fills of two colours; with no lock to order, the mixed sector
+    // (column 12) has all its cells written and no fill, and the row's fills skip it.
+    {"a mixed sector in a row of two colours takes no fill where no lock is needed",
+     [] {
+         field_fill(0, 80, 159, 95, ELEMENT_WALL);
+         sandbox_particle_init(200, 85, element_sand_ptr);
+     },
+     false,
+     {{0, 0, 320, 80, ELEMENT_NOTHING},
+      {0, 80, 160, 16, ELEMENT_WALL},
+      {160, 80, 32, 16, ELEMENT_NOTHING},
+      {208, 80, 112, 16, ELEMENT_NOTHING},
+      {0, 96, 320, 144, ELEMENT_NOTHING}},
+     "FFFFF"},
+    {"a mixed sector in a row of two colours on a surface that must be locked",
+     [] {
+         field_fill(0, 80, 159, 95, ELEMENT_WALL);
+         sandbox_particle_init(200, 85, element_sand_ptr);
+     },
+     true,
+     {{0, 0, 320, 80, ELEMENT_NOTHING},
+      {0, 80, 160, 16, ELEMENT_WALL},
+      {160, 80, 48, 16, ELEMENT_NOTHING},
+      {208, 80, 112, 16, ELEMENT_NOTHING},
+      {0, 96, 320, 144, ELEMENT_NOTHING}},
+     "FFFLUFF"},
     // Its fill ends the rows above, its sector row's fill ends at it, and its lock
     // comes next; the rest of its row and the rows below follow.
     {"one mixed sector on a surface that must be locked",
