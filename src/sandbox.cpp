@@ -357,8 +357,8 @@ constexpr std::uint8_t TURN_MOVES = 2u;       // mobile and not floating, not mo
 
 std::uint8_t turn_gates[PARTICLE_KEYS];
 
-// Bit key set for every key whose turn only moves (its gates are TURN_MOVES alone),
-// so that the most common turn is told apart from the others by one bit test.
+// Bit key is set for every key whose turn only moves (its gates are TURN_MOVES
+// alone), so that the most common turn is told apart from the others by one bit test.
 std::uint64_t moving_keys;
 static_assert(PARTICLE_KEYS <= 64, "a key is a bit of moving_keys");
 
@@ -420,14 +420,15 @@ void element_motions_gather()
         return;
     }
     movements_gathered = true;
+    std::uint64_t moving = 0;
     for (std::uint32_t key = 0; key < PARTICLE_KEYS; ++key) {
         const element &e = elements[key >> 2];
         const bool transforms = e.active_flag && !(key & KEY_TRANSFORMED);
         const bool moves = e.mobile_flag && !e.float_flag && !(key & KEY_MOVED);
         turn_gates[key] = static_cast<std::uint8_t>((transforms ? TURN_TRANSFORMS : 0) | (moves ? TURN_MOVES : 0));
-        moving_keys = (moving_keys & ~(std::uint64_t{1} << key)) |
-                      (std::uint64_t{turn_gates[key] == TURN_MOVES} << key);
+        moving |= std::uint64_t{turn_gates[key] == TURN_MOVES} << key;
     }
+    moving_keys = moving;
     for (std::int32_t i = 0; i < ELEMENTS_MAX; ++i) {
         const element &e = elements[i];
         const std::int32_t sign = e.fall_flag ? 1 : -1;
