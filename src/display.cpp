@@ -145,11 +145,11 @@ inline void sector_block_draw(const sandbox_sector &sector, std::int32_t width, 
             std::uint64_t pair;
             std::memcpy(&pair, cells + x, sizeof pair);
             if (pair == dominant_pair) {
-                if (every_cell && bytes_per_pixel == sizeof fill) {
-                    std::memcpy(pixel_row + x * bytes_per_pixel, &fill_pair, sizeof fill_pair);
-                    continue;
-                }
                 if (!every_cell) {
+                    continue;  // the fill shows them
+                }
+                if (bytes_per_pixel == sizeof fill) {
+                    std::memcpy(pixel_row + x * bytes_per_pixel, &fill_pair, sizeof fill_pair);
                     continue;
                 }
             }
