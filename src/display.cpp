@@ -189,9 +189,11 @@ void sectors_draw(const sandbox_sector *sectors, const std::uint16_t *colors)
 {
     const bool must_lock = SDL_MUSTLOCK(screen);
     pending_fill fill = {};
+    bool row_filled[SECTOR_ROWS];
     for (std::int32_t row = 0; row < SECTOR_ROWS; ++row) {
         const sandbox_sector *const row_sectors = &sectors[row * SECTOR_COLUMNS];
-        if (sector_row_one_fill_test(row_sectors, must_lock)) {
+        row_filled[row] = sector_row_one_fill_test(row_sectors, must_lock);
+        if (row_filled[row]) {
             const sandbox_sector &first = row_sectors[0];
             const sandbox_sector &last = row_sectors[SECTOR_COLUMNS - 1];
             const std::int32_t width = last.x + last.width - first.x;
@@ -238,10 +240,9 @@ void sectors_draw(const sandbox_sector *sectors, const std::uint16_t *colors)
     // two matters.
     for (std::int32_t row = 0; row < SECTOR_ROWS; ++row) {
         const sandbox_sector *const row_sectors = &sectors[row * SECTOR_COLUMNS];
-        const bool filled = sector_row_one_fill_test(row_sectors, must_lock);
         for (std::int32_t column = 0; column < SECTOR_COLUMNS; ++column) {
             if (!sector_fill_only_test(row_sectors[column])) {
-                sector_cells_draw(row_sectors[column], !filled, colors);
+                sector_cells_draw(row_sectors[column], !row_filled[row], colors);
             }
         }
     }

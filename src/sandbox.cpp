@@ -560,15 +560,20 @@ template <class State>
 
 // ---- The cell's turn
 
-inline void cells_swap(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+// sandbox_particle_swap of the cell at (x1, y1), whose grid address is first, with
+// the cell whose grid address is second and whose sector, if it has one, is
+// second_sector: a turn knows these of its own cell and of its target, and passes
+// them rather than have them worked out again.
+inline void cells_swap(particle *first, std::int32_t x1, std::int32_t y1, particle *second,
+                       sandbox_sector *second_sector)
 {
-    particle *const first = sandbox_cell_get(x1, y1);
-    particle *const second = sandbox_cell_get(x2, y2);
     const particle a = *first | PARTICLE_MOVED_FLAG;
     const particle b = *second | PARTICLE_MOVED_FLAG;
     sandbox_sector_changed_mark(x1, y1);
     *first = b;
-    sandbox_sector_changed_mark(x2, y2);
+    if (second_sector != nullptr) {
+        second_sector->changed_flag = true;
+    }
     *second = a;
 }
 
@@ -596,22 +601,15 @@ inline void cell_turn(particle *cell, std::int32_t x, std::int32_t y, sandbox_se
     if (offset.x == 0 && offset.y == 0) {
         return;
     }
-    // The swap of sandbox_particle_swap(x + offset.x, y + offset.y, x, y), with the
-    // turn's own sector marked directly: (x, y) is a field cell of the sector swept.
-    particle *const target = cell + offset.y * GRID_WIDTH + offset.x;
-    const particle a = *target | PARTICLE_MOVED_FLAG;
-    const particle b = *cell | PARTICLE_MOVED_FLAG;
-    sandbox_sector_changed_mark(x + offset.x, y + offset.y);
-    *target = b;
-    sector.changed_flag = true;
-    *cell = a;
+    cells_swap(cell + offset.y * GRID_WIDTH + offset.x, x + offset.x, y + offset.y, cell, &sector);
 }
 
 }  // namespace
 
 void sandbox_particle_swap(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
 {
-    cells_swap(x1, y1, x2, y2);
+    cells_swap(sandbox_cell_get(x1, y1), x1, y1, sandbox_cell_get(x2, y2),
+               sandbox_sector_containing_particle_get(x2, y2));
 }
 
 bool particle_swap_test(particle p, particle q, std::int32_t sign)

@@ -556,6 +556,14 @@ struct merge_case {
     const char *calls;
 };
 
+// Wall over the left half of sector row 5, and a grain of sand in the nothing of that
+// row's column 12.
+void wall_over_half_a_row_and_a_grain_beside_it()
+{
+    field_fill(0, 80, 159, 95, ELEMENT_WALL);
+    sandbox_particle_init(200, 85, element_sand_ptr);
+}
+
 const merge_case merge_cases[] = {
     {"an empty field", [] {}, false, {{0, 0, 320, 240, ELEMENT_NOTHING}}, "F"},
     {"a wall across sector row 5 parts the rows of nothing above and below it",
@@ -580,10 +588,7 @@ const merge_case merge_cases[] = {
     // Its sector row has fills of two colours; with no lock to order, the mixed sector
     // (column 12) has all its cells written and no fill, and the row's fills skip it.
     {"a mixed sector in a row of two colours takes no fill where no lock is needed",
-     [] {
-         field_fill(0, 80, 159, 95, ELEMENT_WALL);
-         sandbox_particle_init(200, 85, element_sand_ptr);
-     },
+     wall_over_half_a_row_and_a_grain_beside_it,
      false,
      {{0, 0, 320, 80, ELEMENT_NOTHING},
       {0, 80, 160, 16, ELEMENT_WALL},
@@ -592,10 +597,7 @@ const merge_case merge_cases[] = {
       {0, 96, 320, 144, ELEMENT_NOTHING}},
      "FFFFF"},
     {"a mixed sector in a row of two colours on a surface that must be locked",
-     [] {
-         field_fill(0, 80, 159, 95, ELEMENT_WALL);
-         sandbox_particle_init(200, 85, element_sand_ptr);
-     },
+     wall_over_half_a_row_and_a_grain_beside_it,
      true,
      {{0, 0, 320, 80, ELEMENT_NOTHING},
       {0, 80, 160, 16, ELEMENT_WALL},
