@@ -41,9 +41,12 @@ void action_quit_function(action *, const SDL_Event *)
     done_flag = true;
 }
 
-void init()
+// SDL's part of start-up: the library, the surface, the caption and joystick 0.
+SDL_Surface *main_sdl_init()
 {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+        // Start-up carries on: SDL_SetVideoMode below then fails too, and takes the
+        // one path that leaves with status 1.
         std::fprintf(stderr, "Video initialization failed: %s\n", SDL_GetError());
         SDL_Quit();
     }
@@ -57,7 +60,12 @@ void init()
     }
     SDL_WM_SetCaption("Grittle", nullptr);
     SDL_JoystickOpen(0);
-    random_seed(static_cast<std::uint32_t>(std::time(nullptr)));
+    return surface;
+}
+
+void main_modules_init(SDL_Surface *surface)
+{
+    done_flag = false;
     sandbox_display_init(surface, SCREEN_WIDTH, SCREEN_HEIGHT);
     pen_init_default();
     sandbox_init();
@@ -68,8 +76,15 @@ void init()
     emitter_init(&emitter_salt, element_salt_ptr, EMITTER_FLOW, 256, EMITTER_WIDTH, true);
     action_init(&action_quit, action_quit_function);
     fps_counter_init(static_cast<std::int32_t>(SDL_GetTicks()));
-    eventhandler_quit_map(action_quit_ptr);
+    eventhandler_quit_map(&action_quit);
     controls_map();
+}
+
+void init()
+{
+    SDL_Surface *const surface = main_sdl_init();
+    random_seed(static_cast<std::uint32_t>(std::time(nullptr)));
+    main_modules_init(surface);
 }
 
 void main_step_run()

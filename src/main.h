@@ -8,8 +8,16 @@
 extern bool done_flag;
 extern action action_quit;
 
-// The start-up sequence. Exits with status 1 when no video mode can be set.
+// The start-up sequence: main_sdl_init, the clock seed, then main_modules_init.
+// Exits with status 1 when no video mode can be set.
 void init();
+// SDL's part of start-up: SDL itself, the 320 x 240 16-bit surface, the caption and
+// joystick 0. Returns the surface; exits with status 1 when none can be had.
+SDL_Surface *main_sdl_init();
+// The program's own part of start-up, on the given surface: every module as the
+// program starts it, the random source left as it is. init calls it once; the tests,
+// the soak, the fuzz target and the benchmark scenes call it to start afresh.
+void main_modules_init(SDL_Surface *surface);
 // One frame after the done test: events, then main_step_run, drawing, flip,
 // timestamp, and the statistics after every 50th frame.
 void main_frame_run(std::uint32_t frame_number);

@@ -28,18 +28,7 @@ void program_state_reset(std::uint32_t seed)
     done_flag = false;
     random_script_clear();
     random_seed(seed);
-    sandbox_display_init(SDL_GetVideoSurface(), FIELD_WIDTH, FIELD_HEIGHT);
-    pen_init_default();
-    sandbox_init();
-    eventhandler_init_default();
-    emitter_init(&emitter_sand, element_sand_ptr, 0.3f, 64, 5, true);
-    emitter_init(&emitter_water, element_water_ptr, 0.3f, 128, 5, true);
-    emitter_init(&emitter_oil, element_oil_ptr, 0.3f, 192, 5, true);
-    emitter_init(&emitter_salt, element_salt_ptr, 0.3f, 256, 5, true);
-    action_init(&action_quit, action_quit_function);
-    fps_counter_init(static_cast<std::int32_t>(SDL_GetTicks()));
-    eventhandler_quit_map(&action_quit);
-    controls_map();
+    main_modules_init(SDL_GetVideoSurface());
 }
 
 void field_element_counts(std::int32_t *counts_dst)
