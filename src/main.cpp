@@ -45,8 +45,10 @@ void action_quit_function(action *, const SDL_Event *)
 SDL_Surface *main_sdl_init()
 {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-        // Start-up carries on: SDL_SetVideoMode below then fails too, and takes the
-        // one path that leaves with status 1.
+        // Start-up carries on: SDL_Init fails as a whole when any one subsystem, the
+        // joystick's say, cannot start, and SDL_SetVideoMode below starts the video
+        // subsystem by itself where it can. Where it cannot, that request fails too
+        // and takes the one path that leaves with status 1.
         std::fprintf(stderr, "Video initialization failed: %s\n", SDL_GetError());
         SDL_Quit();
     }
@@ -69,6 +71,8 @@ void main_modules_init(SDL_Surface *surface)
     sandbox_display_init(surface, SCREEN_WIDTH, SCREEN_HEIGHT);
     pen_init_default();
     sandbox_init();
+    // The program starts in this order anyway; a harness starting afresh needs it.
+    sandbox_neighbour_orders_reset();
     eventhandler_init_default();
     emitter_init(&emitter_sand, element_sand_ptr, EMITTER_FLOW, 64, EMITTER_WIDTH, true);
     emitter_init(&emitter_water, element_water_ptr, EMITTER_FLOW, 128, EMITTER_WIDTH, true);
