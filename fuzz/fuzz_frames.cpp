@@ -18,10 +18,10 @@
 // runs at the end of the script, so that trailing events are dispatched too. After
 // every frame the invariants are checked; a broken one is reported and aborts.
 //
-// Each input starts from the state start-up leaves, with the random source seeded
-// alike. The one state that survives from input to input is the neighbour order of
-// the transformation step, which persists by design; a finding therefore replays
-// exactly only as the first input of a run, which is how libFuzzer replays a file.
+// Each input starts from the state start-up leaves (program_state_reset, which runs
+// the program's own main_modules_init, neighbour orders of the transformations
+// included), with the random source seeded alike. Nothing survives from one input to
+// the next, so a finding replays exactly as any input of a run, not only as the first.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

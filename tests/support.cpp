@@ -16,6 +16,7 @@ void FieldTest::SetUp()
     ASSERT_NE(surface, nullptr) << SDL_GetError();
     sandbox_display_init(surface, FIELD_WIDTH, FIELD_HEIGHT);
     sandbox_init();
+    sandbox_neighbour_orders_reset();
     random_seed(12345);
 }
 

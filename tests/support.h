@@ -11,8 +11,9 @@
 #include "sandbox.h"
 
 // Opens SDL's windowless video driver with a 320 x 240 16-bit video surface and
-// builds the catalogue on it, leaving an empty, fresh field. Scripted draws are
-// cleared when the test ends.
+// builds the catalogue on it, leaving an empty, fresh field and the neighbour orders
+// of the transformations as the program starts them. Scripted draws are cleared
+// when the test ends.
 class FieldTest : public ::testing::Test {
 protected:
     void SetUp() override;

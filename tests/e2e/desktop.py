@@ -242,29 +242,41 @@ def check_radius(session):
     session.input.press("e")      # back to 2
 
 
-def check_keypad(session):
-    start = (10, 120)
+def keypad_stroke(session, start, key, moves, reach, band):
+    """Holds d and a keypad key that moves the pen right or down from start until the
+    stroke reaches the cell row or column reach; the stroke must then be a straight band
+    from start to wherever the pen stopped, with nothing painted anywhere else."""
+    x0, y0 = start
+    along_x = key == KEYPAD_RIGHT
+    # The cells of the band's row or column, and its cross-section a radius either side.
+    if along_x:
+        region, axis, line = (0, y0 - 4, FIELD_WIDTH - 1, y0 + 4), "column", range(FIELD_WIDTH)
+        cross = lambda at: [(at, y) for y in range(y0 - PEN_RADIUS, y0 + PEN_RADIUS + 1)]
+    else:
+        region, axis, line = (x0 - 4, 0, x0 + 4, FIELD_HEIGHT - 1), "row", range(FIELD_HEIGHT)
+        cross = lambda at: [(x, at) for x in range(x0 - PEN_RADIUS, x0 + PEN_RADIUS + 1)]
+    reached = lambda frame: max(cell[0 if along_x else 1] for cell in frame.where("wall", *region))
     session.input.point(*start)
     session.draw_key_down()
     try:
-        session.wait("d held paints at the pen", session.walls_are(session.walls | disc(*start, 2)))
-        session.input.key_down(KEYPAD_RIGHT)
+        session.wait("d held paints at the pen", session.walls_are(session.walls | disc(*start, PEN_RADIUS)))
+        session.input.key_down(key)
         try:
-            session.wait("keypad 6 moves the pen to the right",
-                         lambda frame: None if max(x for x, y in frame.where("wall", 0, 116, 319, 124))
-                         >= 40 else "the stroke has not grown to column 40")
+            session.wait(moves, lambda frame: None if reached(frame) >= reach
+                         else "the stroke has not reached %s %d" % (axis, reach))
         finally:
-            session.input.key_up(KEYPAD_RIGHT)
+            session.input.key_up(key)
     finally:
         session.draw_key_up()
-    # The pen moved along row 120 only: the stroke is a straight band from its start to
-    # wherever the pen stopped, with nothing painted anywhere else.
     walls = session.frame().where("wall")
-    end = max(x for x in range(FIELD_WIDTH) if all((x, y) in walls for y in range(118, 123)))
-    expected = session.walls | stroke(*start, end, 120, PEN_RADIUS)
-    session.hold("the keypad stroke is a straight band along row 120",
-                 session.walls_are(expected), seconds=0.3)
+    end = max(at for at in line if all(cell in walls for cell in cross(at)))
+    expected = session.walls | stroke(x0, y0, end if along_x else x0, y0 if along_x else end, PEN_RADIUS)
+    session.hold("the keypad stroke is a straight band " + band, session.walls_are(expected), seconds=0.3)
     session.walls = expected
+
+
+def check_keypad(session):
+    keypad_stroke(session, (10, 120), KEYPAD_RIGHT, "keypad 6 moves the pen to the right", 40, "along row 120")
 
 
 def check_sand(session):
@@ -424,25 +436,7 @@ def check_mouse_button(session):
 def check_keypad_down(session):
     # The pen moves 3 cells a frame: a stroke of 160 rows takes more than 50 frames, so the
     # statistics have been printed at least once by the time it is done.
-    start = (280, 10)
-    session.input.point(*start)
-    session.draw_key_down()
-    try:
-        session.wait("d held paints at the pen", session.walls_are(session.walls | disc(*start, 2)))
-        session.input.key_down(KEYPAD_DOWN)
-        try:
-            session.wait("keypad 2 moves the pen down",
-                         lambda frame: None if max(y for x, y in frame.where("wall", 276, 0, 284, 239))
-                         >= 170 else "the stroke has not reached row 170")
-        finally:
-            session.input.key_up(KEYPAD_DOWN)
-    finally:
-        session.draw_key_up()
-    walls = session.frame().where("wall")
-    end = max(y for y in range(FIELD_HEIGHT) if all((x, y) in walls for x in range(278, 283)))
-    expected = session.walls | stroke(*start, 280, end, PEN_RADIUS)
-    session.hold("the keypad stroke is a straight band down column 280",
-                 session.walls_are(expected), seconds=0.3)
+    keypad_stroke(session, (280, 10), KEYPAD_DOWN, "keypad 2 moves the pen down", 170, "down column 280")
 
 
 def check_close_request(session):
