@@ -150,6 +150,7 @@ bool scene_video_open()
 void scene_start(const scene &scene_ref)
 {
     main_modules_init(SDL_GetVideoSurface());
+    sandbox_neighbour_orders_reset();
     scene_ref.paint();
     // The painted field as a frame would leave it: border clear, every sector fresh.
     sandbox_edges_clear();

@@ -1,5 +1,11 @@
 // fuzz_frames.cpp: libFuzzer target: every input is a script of player input and frames.
 //
+// A finding replays exactly as any input of a run, not only as the first: each input
+// starts from the state start-up leaves (program_state_reset: the program's own
+// main_modules_init, then the neighbour orders of the transformations put back to
+// their order at load), with the random source seeded alike, so nothing survives
+// from one input to the next.
+//
 // The script is read one opcode byte at a time, the opcode being the byte modulo 9;
 // its operands follow it, little-endian, and a script that ends inside an operand
 // ends there.
@@ -17,11 +23,6 @@
 // main_frame_run; as in the loop, no frame runs once done_flag is set. A last frame
 // runs at the end of the script, so that trailing events are dispatched too. After
 // every frame the invariants are checked; a broken one is reported and aborts.
-//
-// Each input starts from the state start-up leaves (program_state_reset, which runs
-// the program's own main_modules_init, neighbour orders of the transformations
-// included), with the random source seeded alike. Nothing survives from one input to
-// the next, so a finding replays exactly as any input of a run, not only as the first.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

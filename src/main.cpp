@@ -71,8 +71,6 @@ void main_modules_init(SDL_Surface *surface)
     sandbox_display_init(surface, SCREEN_WIDTH, SCREEN_HEIGHT);
     pen_init_default();
     sandbox_init();
-    // The program starts in this order anyway; a harness starting afresh needs it.
-    sandbox_neighbour_orders_reset();
     eventhandler_init_default();
     emitter_init(&emitter_sand, element_sand_ptr, EMITTER_FLOW, 64, EMITTER_WIDTH, true);
     emitter_init(&emitter_water, element_water_ptr, EMITTER_FLOW, 128, EMITTER_WIDTH, true);

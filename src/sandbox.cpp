@@ -414,7 +414,8 @@ constexpr std::uint32_t MOVED_MOVER_ROW = ELEMENTS_MAX;
 // exchanges to one of them rather than shuffling afresh (four draws instead of a
 // permutation's worth), so the orders live for the whole run and are never rebuilt;
 // both compiled forms of the step share them, and a script sees the order that the
-// generator's draws left. sandbox_neighbour_orders_reset puts back the start-up order.
+// generator's draws left. sandbox_neighbour_orders_reset puts back the order of
+// program load; only harnesses that start afresh call it.
 struct step_tables {
     std::uint8_t turn_gates[PARTICLE_KEYS];
     std::uint64_t moving_keys;
@@ -449,10 +450,13 @@ prob displacement_resistance_get(const element &mover, std::int32_t sign, const 
 }
 
 // A particle that has moved in this step neither moves again nor is displaced. The
-// tables carry that rule, and nothing else states it: a key with KEY_MOVED has no
-// TURN_MOVES gate; every row of displacement_resistances is PROB_CERTAIN in the
-// columns of such keys; and the row MOVED_MOVER_ROW, PROB_CERTAIN throughout, is the
-// one a moved mover uses, which only a pull from outside a turn can meet.
+// tables carry that rule for the step and its operations, and the code that reads
+// them does not test the moved flag again: a key with KEY_MOVED has no TURN_MOVES
+// gate; every row of displacement_resistances is PROB_CERTAIN in the columns of such
+// keys; and the row MOVED_MOVER_ROW, PROB_CERTAIN throughout, is the one a moved
+// mover uses, which only a pull from outside a turn can meet. (particle_swap_test
+// works from two particles and the catalogue, without the tables, and tests the
+// two flags itself.)
 void step_tables_gather()
 {
     bool same = tables.gathered;
