@@ -27,24 +27,18 @@ constexpr std::uint32_t just_below(prob p)
 constexpr std::uint32_t WALK_LEFT_TO_RIGHT = 1;
 constexpr std::uint32_t WALK_RIGHT_TO_LEFT = 0;
 
-// ---- Movement: the chances of a move, each given as the draw that passes and the one that fails
+// ---- Movement: the chances of a move, each as the draw that passes and the one that fails
 
-constexpr std::uint32_t REST = just_below(prob_cons(1, 13));
-constexpr std::uint32_t NO_REST = prob_cons(1, 13);
-constexpr std::uint32_t STRAIGHT = just_below(prob_cons(7, 8));
-constexpr std::uint32_t NOT_STRAIGHT = prob_cons(7, 8);
-constexpr std::uint32_t REST_BEFORE_SLIDING = just_below(prob_cons(9, 10));
-constexpr std::uint32_t SLIDE = prob_cons(9, 10);
+constexpr std::uint32_t REST = just_below(prob_cons(1, 13)), NO_REST = prob_cons(1, 13);
+constexpr std::uint32_t STRAIGHT = just_below(prob_cons(7, 8)), NOT_STRAIGHT = prob_cons(7, 8);
+constexpr std::uint32_t REST_BEFORE_SLIDING = just_below(prob_cons(9, 10)), SLIDE = prob_cons(9, 10);
 // The side coin: a true draw tries the left side first.
-constexpr std::uint32_t LEFT_FIRST = 1;
-constexpr std::uint32_t RIGHT_FIRST = 0;
+constexpr std::uint32_t LEFT_FIRST = 1, RIGHT_FIRST = 0;
 // A displaced particle holds on a draw below its resistance (water 3/4, oil 7/8) and
 // yields on any other; nothing and steam have resistance 0 and yield to every draw.
+constexpr std::uint32_t WATER_HOLDS = just_below(prob_cons(3, 4)), WATER_YIELDS = prob_cons(3, 4);
+constexpr std::uint32_t OIL_HOLDS = just_below(prob_cons(7, 8)), OIL_YIELDS = prob_cons(7, 8);
 constexpr std::uint32_t YIELD_ANY = RANDOM_MAX;
-constexpr std::uint32_t WATER_HOLDS = just_below(prob_cons(3, 4));
-constexpr std::uint32_t WATER_YIELDS = prob_cons(3, 4);
-constexpr std::uint32_t OIL_HOLDS = just_below(prob_cons(7, 8));
-constexpr std::uint32_t OIL_YIELDS = prob_cons(7, 8);
 
 // ---- Transformations
 
