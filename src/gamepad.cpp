@@ -1,6 +1,7 @@
 // gamepad.cpp: a desktop game controller played as the handheld's stick and buttons.
 #include "gamepad.h"
 
+#include <cstdlib>
 #include <initializer_list>
 
 #include "sdl2.h"
@@ -203,12 +204,24 @@ bool sdl2_controller_open_test()
 
 }  // namespace
 
+// In its game-controller mode the layer lists game controllers only: a joystick 0
+// that SDL 2 does not take for one, the handheld's own among them, would vanish, and
+// a controller behind it would take its place. Such a joystick 0 is shown as the
+// joystick it is, with its own buttons, whatever the mode asked for.
 void gamepad_sdl2_start()
 {
     void *const sdl2 = sdl2_library_get();
     int (*subsystem_init)(std::uint32_t) = nullptr;
-    if (sdl2 != nullptr && library_symbol_get(sdl2, "SDL_InitSubSystem", subsystem_init)) {
-        sdl2_started = subsystem_init(SDL2_INIT_GAMECONTROLLER) == 0;
+    int (*devices_count)() = nullptr;
+    int (*controller_test)(int) = nullptr;
+    if (sdl2 == nullptr || !library_symbol_get(sdl2, "SDL_InitSubSystem", subsystem_init) ||
+        !library_symbol_get(sdl2, "SDL_NumJoysticks", devices_count) ||
+        !library_symbol_get(sdl2, "SDL_IsGameController", controller_test)) {
+        return;
+    }
+    sdl2_started = subsystem_init(SDL2_INIT_GAMECONTROLLER) == 0;
+    if (sdl2_started && devices_count() > 0 && controller_test(0) == 0) {
+        setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "0", 1);
     }
 }
 
