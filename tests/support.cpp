@@ -86,8 +86,13 @@ cell_set discs_cover(std::initializer_list<cell> centres, std::int32_t radius)
 
 void program_start()
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
     SDL_Quit();
+    program_init();
+}
+
+void program_init()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
     done_flag = false;
     init();
     // Start-up seeds from the clock; a fixed seed keeps any unscripted draw repeatable.

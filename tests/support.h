@@ -50,9 +50,12 @@ cell_set discs_cover(std::initializer_list<cell> centres, std::int32_t radius);
 
 // ---- the program's start-up and the player's input
 
-// The program's start-up, without the frame loop. Its shutdown is left out: that
-// replaces the process with the menu program.
+// The program's start-up, without the frame loop, after an SDL_Quit that ends any
+// start-up before it. Its shutdown is left out: that replaces the process with the
+// menu program.
 void program_start();
+// The start-up alone, where SDL is not running.
+void program_init();
 
 // Events put on SDL's queue, as SDL itself would deliver them.
 void push(SDL_Event event);
