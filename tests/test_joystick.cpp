@@ -13,29 +13,9 @@
 #include "main.h"
 #include "pen.h"
 #include "sdl2.h"
+#include "sdl2_virtual_joystick.h"
 
 namespace {
-
-// SDL 2's description of a virtual joystick, version 1 (SDL 2.24 on).
-struct sdl2_virtual_joystick_desc {
-    std::uint16_t version;
-    std::uint16_t type;
-    std::uint16_t axes;
-    std::uint16_t buttons;
-    std::uint16_t hats;
-    std::uint16_t vendor_id;
-    std::uint16_t product_id;
-    std::uint16_t padding;
-    std::uint32_t button_mask;
-    std::uint32_t axis_mask;
-    const char *name;
-    void *userdata;
-    void *callbacks[6];
-};
-
-constexpr std::uint32_t SDL2_INIT_JOYSTICK = 0x200u;
-constexpr std::uint16_t SDL2_JOYSTICK_TYPE_UNKNOWN = 0;
-constexpr std::uint16_t SDL2_JOYSTICK_TYPE_GAMECONTROLLER = 1;
 
 struct virtual_joystick_kind {
     std::uint16_t type;
@@ -44,7 +24,7 @@ struct virtual_joystick_kind {
     const char *name;
 };
 
-constexpr virtual_joystick_kind STANDARD_CONTROLLER = {SDL2_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, "virtual controller"};
+constexpr virtual_joystick_kind STANDARD_CONTROLLER = {SDL2_JOYSTICK_TYPE_GAMECONTROLLER, SDL2_CONTROLLER_AXES, SDL2_CONTROLLER_BUTTONS, "virtual controller"};
 // The handheld's joystick as SDL shows it: nineteen buttons and nothing else.
 constexpr virtual_joystick_kind HANDHELD_JOYSTICK = {SDL2_JOYSTICK_TYPE_UNKNOWN, 0, GP2X_BUTTONS_MAX, "GP2X"};
 
@@ -68,7 +48,7 @@ public:
             return;
         }
         sdl2_virtual_joystick_desc desc = {};
-        desc.version = 1;
+        desc.version = SDL2_VIRTUAL_JOYSTICK_DESC_VERSION;
         desc.type = kind.type;
         desc.axes = kind.axes;
         desc.buttons = kind.buttons;
