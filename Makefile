@@ -72,7 +72,7 @@ test-web: web
 	node tests/web/browser.mjs --site $(WEB_DIR)
 
 # The benchmark scenes' frames as WebAssembly under node beside the native build's.
-web-bench: web-deps
+web-bench: deps web-deps
 	@JOBS=$(JOBS) scripts/web-build $(WEB_BUILD_DIR) $(WEB_DIR) grittle-scene-timer grittle-scene-timer-asyncify
 	@cmake -S platform/web -B $(WEB_NATIVE_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(WEB_NATIVE_DIR) --target grittle-scene-timer -j$(JOBS)

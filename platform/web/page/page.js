@@ -8,6 +8,7 @@
   const elementName = document.getElementById('element-name');
   const elementSwatch = document.getElementById('element-swatch');
   const ended = document.getElementById('ended');
+  const endedText = document.getElementById('ended-text');
 
   // The paint elements in the catalogue's order.
   const ELEMENT_NAMES = ['nothing', 'wall', 'sand', 'water', 'oil', 'salt', 'salt water', 'steam', 'plant', 'fire'];
@@ -167,12 +168,23 @@
       for (let i = 0; i < imageWords.length; ++i) imageWords[i] = rgbaFrom565[source[i]];
       context.putImageData(image, 0, 0);
       paintElementShow();
+      if (document.body.dataset.state === 'loading') document.body.dataset.state = 'running';
     },
     grittleEnded() {
-      running = false;
-      ended.hidden = false;
-      document.body.dataset.state = 'ended';
+      gameEnd('The game has ended.', 'ended');
+    },
+    // An assertion, or a module that cannot be loaded: the page says so instead of
+    // showing a field that no longer moves.
+    onAbort(what) {
+      gameEnd('The game stopped: ' + what, 'stopped');
     },
   };
-  document.body.dataset.state = 'running';
+
+  function gameEnd(text, state) {
+    running = false;
+    endedText.textContent = text;
+    ended.hidden = false;
+    document.body.dataset.state = state;
+  }
+  document.body.dataset.state = 'loading';
 })();
