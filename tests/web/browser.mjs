@@ -640,7 +640,7 @@ const SESSIONS = [
 // --- the README's scene
 
 async function sceneMake(browser, url, path) {
-  const session = await Session.open(browser, url, 'scene', { width: 1320, height: 940 });
+  const session = await Session.open(browser, url, 'scene', { width: 1320, height: 900 });
   try {
     await session.wait('the game is up', streamsProblem);
     const paint = async (from, to) => {
