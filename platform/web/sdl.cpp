@@ -93,6 +93,10 @@ bool depth_supported(int depth)
 // --- the event queue: SDL 1.2's, 128 events in a ring
 
 constexpr int EVENTS_MAX = 128;
+// The page posts pointer motion only while this many places are left, so that a burst of
+// motion in one frame cannot crowd out a press or release: a lost release would leave
+// a key or button held down.
+constexpr int EVENTS_KEPT_FOR_PRESSES = 32;
 SDL_Event events[EVENTS_MAX];
 int events_head;
 int events_count;
@@ -393,7 +397,7 @@ void web_key_post(int symbol, int down)
 
 void web_pointer_motion_post(int x, int y)
 {
-    if (x == pointer_x && y == pointer_y) {
+    if ((x == pointer_x && y == pointer_y) || events_count >= EVENTS_MAX - EVENTS_KEPT_FOR_PRESSES) {
         return;
     }
     pointer_motion_post(static_cast<Uint16>(x), static_cast<Uint16>(y));
@@ -401,6 +405,10 @@ void web_pointer_motion_post(int x, int y)
 
 void web_pointer_button_post(int button, int down, int x, int y)
 {
+    // SDL 1.2 numbers buttons from 1, and the held-buttons mask has 8 bits.
+    if (button < 1 || button > 8) {
+        return;
+    }
     web_pointer_motion_post(x, y);
     const Uint8 bit = static_cast<Uint8>(1u << (button - 1));
     pointer_buttons = down ? static_cast<Uint8>(pointer_buttons | bit) : static_cast<Uint8>(pointer_buttons & ~bit);

@@ -22,8 +22,9 @@ void web_flip_wait_asyncify();
 extern "C" {
 // A key as an SDL 1.2 symbol, pressed (1) or released (0).
 void web_key_post(int symbol, int down);
-// The pointer at a field cell; nothing is posted when it has not moved.
+// The pointer at a field cell; nothing is posted when it has not moved, or when the
+// queue has only the places kept for presses and releases left.
 void web_pointer_motion_post(int x, int y);
-// A pointer button (1 left, 2 middle, 3 right) at a field cell.
+// A pointer button (1 left, 2 middle, 3 right; others up to 8) at a field cell.
 void web_pointer_button_post(int button, int down, int x, int y);
 }
