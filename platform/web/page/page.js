@@ -67,16 +67,30 @@
     return 0;
   }
 
+  // The keys the game has seen go down and not yet up. A shortcut with Ctrl, Alt or Meta
+  // stays the browser's, but a release always reaches the game, so no key stays held.
+  const keysHeld = new Set();
+
   function keyHandle(event, down) {
-    if (!running || event.ctrlKey || event.metaKey || event.altKey) return;
     const symbol = keySymbol(event);
-    if (symbol === 0) return;
+    if (!running || symbol === 0) return;
+    if (down && (event.ctrlKey || event.metaKey || event.altKey)) return;
     event.preventDefault();
-    if (!event.repeat) Module._web_key_post(symbol, down ? 1 : 0);
+    if (down === keysHeld.has(symbol)) return;   // a repeat, or a release never pressed here
+    if (down) keysHeld.add(symbol); else keysHeld.delete(symbol);
+    Module._web_key_post(symbol, down ? 1 : 0);
   }
 
   window.addEventListener('keydown', event => keyHandle(event, true));
   window.addEventListener('keyup', event => keyHandle(event, false));
+  // A page that loses the keyboard (another window, another tab) gets no releases: the
+  // game hears them now instead of keeping the pen moving or drawing.
+  window.addEventListener('blur', () => {
+    for (const symbol of keysHeld) {
+      if (running) Module._web_key_post(symbol, 0);
+    }
+    keysHeld.clear();
+  });
 
   // --- the pointer: the mouse, a pen or the first finger on the field
 
