@@ -181,6 +181,11 @@ constexpr Uint8 SDL_BUTTON_RIGHT = 3;
 constexpr Uint8 SDL_BUTTON_WHEELUP = 4;
 constexpr Uint8 SDL_BUTTON_WHEELDOWN = 5;
 
+// The focus that an SDL_ACTIVEEVENT gains or loses.
+constexpr Uint8 SDL_APPMOUSEFOCUS = 0x01;
+constexpr Uint8 SDL_APPINPUTFOCUS = 0x02;
+constexpr Uint8 SDL_APPACTIVE = 0x04;
+
 struct SDL_ActiveEvent { Uint8 type, gain, state; };
 struct SDL_KeyboardEvent { Uint8 type, which, state; SDL_keysym keysym; };
 struct SDL_MouseMotionEvent { Uint8 type, which, state; Uint16 x, y; Sint16 xrel, yrel; };
@@ -222,4 +227,8 @@ struct SDL_Joystick;
 extern "C" {
 void SDL_WarpMouse(Uint16 x, Uint16 y);
 SDL_Joystick *SDL_JoystickOpen(int device_index);
+void SDL_JoystickClose(SDL_Joystick *joystick);
+int SDL_JoystickNumAxes(SDL_Joystick *joystick);
+int SDL_JoystickNumButtons(SDL_Joystick *joystick);
+int SDL_JoystickNumHats(SDL_Joystick *joystick);
 }

@@ -378,10 +378,30 @@ void SDL_WarpMouse(Uint16 x, Uint16 y)
     pointer_motion_post(x, y);
 }
 
+// The page has no joystick: none opens, and a joystick that is not open has nothing.
 SDL_Joystick *SDL_JoystickOpen(int)
 {
     error_set("The page has no joystick");
     return nullptr;
+}
+
+void SDL_JoystickClose(SDL_Joystick *)
+{
+}
+
+int SDL_JoystickNumAxes(SDL_Joystick *)
+{
+    return 0;
+}
+
+int SDL_JoystickNumButtons(SDL_Joystick *)
+{
+    return 0;
+}
+
+int SDL_JoystickNumHats(SDL_Joystick *)
+{
+    return 0;
 }
 
 // --- the page's input, posted between frames
