@@ -498,6 +498,25 @@ async function checkMouse(session) {
   await session.hold('the mouse draws no more once its button is up', session.wallsAre(session.walls), 0.3);
 }
 
+// A page that loses the keyboard hears no releases; the keys it held are released then.
+async function checkFocusLoss(session) {
+  await session.mouseTo(150, 120, 4);
+  await session.settle();
+  await session.key('d', true);
+  try {
+    const expected = union(session.walls, disc(150, 120, PEN_RADIUS));
+    await session.wait('d held paints at the pen', session.wallsAre(expected));
+    await session.page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    await session.settle();
+    await session.mouseTo(200, 120, 6);
+    await session.hold('once the page has lost the keyboard, d no longer draws', session.wallsAre(expected), 0.3);
+    session.walls = expected;
+  } finally {
+    await session.key('d', false);
+    await session.settle();
+  }
+}
+
 async function checkButtons(session) {
   await session.buttonUse('#element-next');
   await session.paintElementIs('sand');
@@ -632,7 +651,7 @@ async function checkClearButton(session) {
 
 const SESSIONS = [
   ['desktop', { width: 1280, height: 960 },
-    [checkPage, checkStreams, checkStatistics, checkKeypad, checkClear, checkMouse, checkButtons, checkReturn]],
+    [checkPage, checkStreams, checkStatistics, checkKeypad, checkClear, checkMouse, checkFocusLoss, checkButtons, checkReturn]],
   ['phone', { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
     [checkPhonePage, checkTouchDrag, checkMultiTouch, checkTouchButtons, checkEmitterButtons, checkClearButton]],
 ];
