@@ -46,3 +46,38 @@ bench: deps
 
 clean:
 	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+
+# --- the browser build (platform/web): the page in $(WEB_DIR), its tests and its speed
+WEB_DIR := build-web
+WEB_BUILD_DIR := build-web-cmake
+WEB_NATIVE_DIR := build-web-native
+PORT ?= 8000
+
+.PHONY: web-deps web web-run test-web web-bench clean-web
+
+web-deps:
+	@scripts/install-web-deps
+
+# The page, its script and its module, alone in $(WEB_DIR): any static host can serve it.
+web: web-deps
+	@JOBS=$(JOBS) scripts/web-build $(WEB_BUILD_DIR) $(WEB_DIR) grittle
+
+web-run: web
+	@PORT=$(PORT) node platform/web/serve.mjs $(WEB_DIR)
+
+# The unit suite as WebAssembly under node, then the page played in headless chromium.
+test-web: web
+	@JOBS=$(JOBS) scripts/web-build $(WEB_BUILD_DIR) $(WEB_DIR)
+	cd $(WEB_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+	node tests/web/browser.mjs --site $(WEB_DIR)
+
+# The benchmark scenes' frames as WebAssembly under node beside the native build's.
+web-bench: deps web-deps
+	@JOBS=$(JOBS) scripts/web-build $(WEB_BUILD_DIR) $(WEB_DIR) grittle-scene-timer grittle-scene-timer-asyncify
+	@cmake -S platform/web -B $(WEB_NATIVE_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(WEB_NATIVE_DIR) --target grittle-scene-timer -j$(JOBS)
+	scripts/web-bench $(WEB_NATIVE_DIR) $(WEB_BUILD_DIR)
+
+clean-web:
+	rm -rf $(WEB_DIR) $(WEB_BUILD_DIR) $(WEB_NATIVE_DIR)
+clean: clean-web

@@ -1,0 +1,30 @@
+// web.h: what the SDL subset and the page call of each other in the browser build.
+#pragma once
+#include <cstdint>
+
+// --- the page, called by the SDL subset (page.cpp)
+
+// The canvas takes the video mode's size.
+void web_video_mode_set(int width, int height);
+// Shows the video surface's RGB565 pixels on the canvas.
+void web_video_present(const std::uint16_t *pixels);
+void web_caption_set(const char *title);
+
+// Called by the flip after it has presented, when set: the wait for the browser's
+// next frame where the frame loop is the program's own (frame-asyncify.cpp). Null
+// where the browser calls each frame (frame-callback.cpp): the flip only presents.
+extern void (*web_flip_wait)();
+// The wait itself, for web_flip_wait.
+void web_flip_wait_asyncify();
+
+// --- the SDL subset, called by the page between frames (sdl.cpp)
+
+extern "C" {
+// A key as an SDL 1.2 symbol, pressed (1) or released (0).
+void web_key_post(int symbol, int down);
+// The pointer at a field cell; nothing is posted when it has not moved, or when the
+// queue has only the places kept for presses and releases left.
+void web_pointer_motion_post(int x, int y);
+// A pointer button (1 left, 2 middle, 3 right; others up to 8) at a field cell.
+void web_pointer_button_post(int button, int down, int x, int y);
+}
