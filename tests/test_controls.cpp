@@ -13,6 +13,7 @@
 
 #include "emitter.h"
 #include "eventhandler.h"
+#include "eventqueue.h"
 #include "gp2xkeyboard.h"
 #include "gp2xstick.h"
 #include "main.h"
@@ -59,9 +60,13 @@ void push_mouse_motion(Uint16 x, Uint16 y)
 
 int pending_mouse_motions()
 {
+    // SDL delivers the warp's motion into the program's own queue.
     SDL_PumpEvents();
-    SDL_Event events[8];
-    return SDL_PeepEvents(events, 8, SDL_PEEKEVENT, SDL_MOUSEMOTIONMASK);
+    int motions = 0;
+    for (int i = 0; i < event_queue.count; ++i) {
+        motions += event_queue.events[(event_queue.head + i) % EVENT_QUEUE_CAPACITY].type == SDL_MOUSEMOTION;
+    }
+    return motions;
 }
 
 // The input half of a frame, in the frame loop's order: events, stick, pen.
