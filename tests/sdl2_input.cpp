@@ -29,9 +29,12 @@ const sdl2_calls *sdl2_calls_get()
     static bool available;
     if (!resolved) {
         resolved = true;
+        // The layer's own window, looked up in the layer, past anything a test program
+        // puts in its place for the code under test.
         void *const sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
-        available = sdl2 != nullptr && symbol_get(sdl2, "SDL_PushEvent", calls.push) &&
-                    symbol_get(RTLD_DEFAULT, "SDL12COMPAT_GetWindow", calls.window_get) &&
+        void *const layer = dlopen("libSDL-1.2.so.0", RTLD_NOW | RTLD_NOLOAD);
+        available = sdl2 != nullptr && layer != nullptr && symbol_get(sdl2, "SDL_PushEvent", calls.push) &&
+                    symbol_get(layer, "SDL12COMPAT_GetWindow", calls.window_get) &&
                     symbol_get(sdl2, "SDL_GetWindowID", calls.window_id_get);
     }
     return available ? &calls : nullptr;
