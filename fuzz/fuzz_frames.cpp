@@ -10,7 +10,8 @@
 //                 bit 2     the pointer warps through plain SDL_WarpMouse, as where SDL 2
 //                           has no scaling renderer to map cells to window pixels
 //                 bit 3     the program's own start-up (init) and shutdown (cleanup)
-//                           around the script, instead of a reset
+//                           around the script, instead of a reset (after 32 of them
+//                           in a process, start-up but for SDL's part, and no shutdown)
 //
 //   0 key down, 1 key up              symbol, 2 bytes
 //   2 joystick button down, 3 up      button number, 1 byte
@@ -74,6 +75,12 @@ constexpr int BURST_UNIT = 4;
 // Padded rows: the renderer must step by the pitch, not by the width.
 constexpr int PADDED_PITCH = FIELD_WIDTH * 2 + 24;
 const char MENU_PROGRAM[] = "/usr/gp2x/gp2xmenu";
+// SDL 2 keeps most of a megabyte past every SDL_Quit, and more at every video mode
+// set: after this many shutdowns the start-up inputs start all but SDL's part, on the
+// SDL that is running, and end without cleanup, so that a long run's memory stays
+// flat. A finding replays as the first input.
+constexpr int SDL_RESTARTS_MAX = 32;
+int sdl_restarts;
 
 enum opcode : std::uint8_t {
     OP_KEY_DOWN,
@@ -437,9 +444,16 @@ void setup_run(std::uint8_t setup)
     locks.failing = 0;
     locks.count = 0;
     if (setup & SETUP_START_UP) {
-        // From SDL's start on, as the program starts.
-        SDL_Quit();
-        init();
+        // From SDL's start on, as the program starts, for the first inputs that ask;
+        // later ones start all but SDL's part, on the surface SDL has open.
+        if (sdl_restarts < SDL_RESTARTS_MAX) {
+            SDL_Quit();
+            init();
+        } else {
+            main_standard_descriptors_open();
+            main_signals_init();
+            main_modules_init(SDL_GetVideoSurface());
+        }
         // init seeds from the clock; a finding must replay.
         random_seed(SEED);
     } else {
@@ -459,7 +473,8 @@ void shutdown_run(std::uint8_t setup)
     own_surface_free();
     // cleanup hands over to the handheld's menu program where there is one, which
     // would replace the fuzzer; elsewhere it returns once SDL is shut down.
-    if ((setup & SETUP_START_UP) && access(MENU_PROGRAM, X_OK) != 0) {
+    if ((setup & SETUP_START_UP) && sdl_restarts < SDL_RESTARTS_MAX && access(MENU_PROGRAM, X_OK) != 0) {
+        ++sdl_restarts;
         cleanup();
     }
 }
