@@ -450,6 +450,7 @@ void setup_run(std::uint8_t setup)
             SDL_Quit();
             init();
         } else {
+            video_open();
             main_standard_descriptors_open();
             main_signals_init();
             main_modules_init(SDL_GetVideoSurface());
