@@ -7,6 +7,9 @@
 event_queue_record event_queue;
 
 static_assert(sizeof event_queue.joybutton_released == 256, "every value of the event's 8-bit button field");
+static_assert(sizeof event_queue.axis_moved == 256, "every value of the event's 8-bit axis field");
+static_assert(SDL_APPMOUSEFOCUS == 1 && SDL_APPINPUTFOCUS == 2 && SDL_APPACTIVE == 4,
+              "the activities are kept in SDL's bit order");
 
 namespace {
 
@@ -52,6 +55,20 @@ void event_queue_summary_add(const SDL_Event *event_ptr)
     case SDL_MOUSEMOTION:
         event_queue.pointer_moved = true;
         event_queue.pointer_motion = *event_ptr;
+        break;
+    case SDL_JOYAXISMOTION:
+        event_queue.axis_moved[event_ptr->jaxis.axis] = true;
+        event_queue.axis_motion[event_ptr->jaxis.axis] = *event_ptr;
+        break;
+    case SDL_ACTIVEEVENT:
+        // One event may tell of several activities: each keeps it as its last.
+        for (int i = 0; i < EVENT_QUEUE_ACTIVITIES; ++i) {
+            if (event_ptr->active.state & (1u << i)) {
+                event_queue.activity_changed[i] = true;
+                event_queue.activity[i] = *event_ptr;
+                event_queue.activity[i].active.state = static_cast<std::uint8_t>(1u << i);
+            }
+        }
         break;
     default:
         event_queue.quit = true;
@@ -100,10 +117,24 @@ bool event_queue_summary_take(SDL_Event *event_dst)
             return true;
         }
     }
+    for (std::int32_t axis = 0; axis < 256; ++axis) {
+        if (event_queue.axis_moved[axis]) {
+            event_queue.axis_moved[axis] = false;
+            *event_dst = event_queue.axis_motion[axis];
+            return true;
+        }
+    }
     if (event_queue.pointer_moved) {
         event_queue.pointer_moved = false;
         *event_dst = event_queue.pointer_motion;
         return true;
+    }
+    for (std::int32_t i = 0; i < EVENT_QUEUE_ACTIVITIES; ++i) {
+        if (event_queue.activity_changed[i]) {
+            event_queue.activity_changed[i] = false;
+            *event_dst = event_queue.activity[i];
+            return true;
+        }
     }
     if (event_queue.quit) {
         event_queue.quit = false;
@@ -135,11 +166,13 @@ int event_queue_filter(const SDL_Event *event_ptr)
     case SDL_MOUSEBUTTONUP:
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
+    case SDL_JOYAXISMOTION:
+    case SDL_ACTIVEEVENT:
     case SDL_QUIT:
         break;
     default:
-        // Window and joystick axis events: the program does nothing with them, and
-        // losing them to a full queue loses nothing.
+        // Exposure, resizing, hats, balls and the window manager's events: the program
+        // does nothing with them, and losing them to a full queue loses nothing.
         return 1;
     }
     if (event_queue.overflowed || event_queue.count == EVENT_QUEUE_CAPACITY) {

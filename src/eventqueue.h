@@ -14,9 +14,13 @@
 // one), the pointer's last position, and the quit. The summary then follows the
 // queue, releases first, so that a held pen stops before the pointer's jump to its
 // last position. The stroke's path during the burst is lost; no release and no quit
-// is. Events that the program itself posts bypass the filter and stay in SDL's queue.
+// is. A joystick's axes and the window's activity are held states too (a stick
+// pushed, the input focus): the summary keeps the last value of each axis and of each
+// kind of activity. Events that the program itself posts bypass the filter and stay
+// in SDL's queue, as do the kinds the program does nothing with.
 constexpr int EVENT_QUEUE_CAPACITY = 256;
 constexpr int EVENT_QUEUE_POINTER_BUTTONS_MAX = 256;  // the event's 8-bit button field
+constexpr int EVENT_QUEUE_ACTIVITIES = 3;              // the bits of SDL_APPMOUSEFOCUS to SDL_APPACTIVE
 
 struct event_queue_record {
     SDL_Event events[EVENT_QUEUE_CAPACITY];
@@ -30,9 +34,16 @@ struct event_queue_record {
     bool pointer_button_released[EVENT_QUEUE_POINTER_BUTTONS_MAX];
     bool pointer_moved;
     SDL_Event pointer_motion;  // the last motion while overflowed
+    bool axis_moved[256];      // the event's 8-bit axis field
+    SDL_Event axis_motion[256];
+    // The last event of each activity, in SDL's bit order: mouse focus, input focus,
+    // the window shown.
+    bool activity_changed[EVENT_QUEUE_ACTIVITIES];
+    SDL_Event activity[EVENT_QUEUE_ACTIVITIES];
     bool quit;
     // Where the summary is being taken: the next key, joystick button and pointer
-    // button to look at, in that order, then the motion, then the quit.
+    // button to look at, in that order, then the axes, the motion, the activities and
+    // the quit.
     std::int32_t summary_position;
 };
 

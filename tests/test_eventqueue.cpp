@@ -1,5 +1,6 @@
 // test_eventqueue.cpp: bursts of real input, longer than SDL's own queue, lose no release and no quit.
 #include <cstdint>
+#include <vector>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -120,6 +121,56 @@ TEST_F(EventBurst, EventsArrivingWhileTheSummaryIsTakenAreTaken)
     EXPECT_EQ(event.button.button, POINTER_LEFT);
     EXPECT_FALSE(event_queue_take(&event));
     EXPECT_FALSE(event_queue.overflowed);
+}
+
+}  // namespace
+
+namespace {
+
+// A stick and the window's focus are held states: after an overflow each comes out
+// once, with its last value.
+TEST_F(EventBurst, AnOverflowKeepsTheLastValueOfEachAxisAndActivity)
+{
+    event_queue_init();
+    SDL_Event event = {};
+    event.motion.type = SDL_MOUSEMOTION;
+    for (int i = 0; i <= EVENT_QUEUE_CAPACITY; ++i) {
+        ASSERT_EQ(event_queue_filter(&event), 0);
+    }
+    ASSERT_TRUE(event_queue.overflowed);
+    for (const std::int16_t value : {30000, -20000, 0}) {
+        SDL_Event axis = {};
+        axis.jaxis.type = SDL_JOYAXISMOTION;
+        axis.jaxis.axis = 1;
+        axis.jaxis.value = value;
+        event_queue_filter(&axis);
+    }
+    SDL_Event focus = {};
+    focus.active.type = SDL_ACTIVEEVENT;
+    focus.active.state = SDL_APPINPUTFOCUS | SDL_APPMOUSEFOCUS;
+    focus.active.gain = 1;
+    event_queue_filter(&focus);
+    focus.active.gain = 0;
+    event_queue_filter(&focus);
+
+    for (int i = 0; i < EVENT_QUEUE_CAPACITY; ++i) {
+        ASSERT_TRUE(event_queue_take(&event));
+    }
+    std::vector<SDL_Event> summary;
+    while (event_queue_take(&event)) {
+        summary.push_back(event);
+    }
+    ASSERT_EQ(summary.size(), 4u);
+    EXPECT_EQ(summary[0].type, SDL_JOYAXISMOTION);
+    EXPECT_EQ(summary[0].jaxis.axis, 1);
+    EXPECT_EQ(summary[0].jaxis.value, 0);
+    EXPECT_EQ(summary[1].type, SDL_MOUSEMOTION);
+    for (int i = 2; i < 4; ++i) {
+        EXPECT_EQ(summary[i].type, SDL_ACTIVEEVENT);
+        EXPECT_EQ(summary[i].active.gain, 0);
+    }
+    EXPECT_EQ(summary[2].active.state, SDL_APPMOUSEFOCUS);
+    EXPECT_EQ(summary[3].active.state, SDL_APPINPUTFOCUS);
 }
 
 }  // namespace
