@@ -5,31 +5,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
+#include <initializer_list>
 
 #include <SDL.h>
 
-#include "controls.h"
 #include "display.h"
 #include "emitter.h"
-#include "eventhandler.h"
 #include "main.h"
-#include "pen.h"
 #include "random.h"
 #include "sandbox.h"
 
 namespace {
 
-// The emitters as start-up sets them.
-constexpr float EMITTER_FLOW = 0.3f;
-constexpr int EMITTER_WIDTH = 5;
-
-void emitters_set(bool enabled)
+// Start-up leaves the four emitters pouring; the scenes that measure the field alone
+// switch them off, as the player's button does.
+void emitters_stop()
 {
-    emitter_init(&emitter_sand, element_sand_ptr, EMITTER_FLOW, 64, EMITTER_WIDTH, enabled);
-    emitter_init(&emitter_water, element_water_ptr, EMITTER_FLOW, 128, EMITTER_WIDTH, enabled);
-    emitter_init(&emitter_oil, element_oil_ptr, EMITTER_FLOW, 192, EMITTER_WIDTH, enabled);
-    emitter_init(&emitter_salt, element_salt_ptr, EMITTER_FLOW, 256, EMITTER_WIDTH, enabled);
+    for (emitter *e : {&emitter_sand, &emitter_water, &emitter_oil, &emitter_salt}) {
+        assert(e->enabled && "start-up leaves every emitter on");
+        emitter_enabled_toggle(e);
+    }
 }
 
 // Both corners inclusive.
@@ -50,7 +45,7 @@ void rows_paint(std::int32_t y0, std::int32_t y1, const element *element_ptr)
 // The fixed cost of a frame: nothing in the field and nothing poured.
 void idle_paint()
 {
-    emitters_set(false);
+    emitters_stop();
 }
 
 // The start-up emitters pour into a wall basin: falling streams, and piles and pools
@@ -67,7 +62,7 @@ void pour_paint()
 // through the open sides of the field.
 void flood_paint()
 {
-    emitters_set(false);
+    emitters_stop();
     rows_paint(120, 139, element_oil_ptr);
     rows_paint(140, 199, element_water_ptr);
     rows_paint(200, 235, element_sand_ptr);
@@ -78,7 +73,7 @@ void flood_paint()
 // through the plant and flares in the oil.
 void burn_paint()
 {
-    emitters_set(false);
+    emitters_stop();
     const element *const plant = &elements[ELEMENT_PLANT];
     const element *const oil = element_oil_ptr;
     for (std::int32_t y = 100; y < FIELD_HEIGHT; ++y) {
@@ -93,98 +88,12 @@ void burn_paint()
 // turn and every pixel is drawn.
 void full_paint()
 {
-    emitters_set(false);
+    emitters_stop();
     for (std::int32_t y = 0; y < FIELD_HEIGHT; ++y) {
         for (std::int32_t x = 0; x < FIELD_WIDTH; ++x) {
             sandbox_particle_init(x, y, (x + y) % 2 == 0 ? element_sand_ptr : element_water_ptr);
         }
     }
-}
-
-// ---- Back to the neighbour order of program load
-
-// The transformation step keeps its two neighbour orders from call to call for the
-// whole run, so without this a scene's draws, and everything after them, would
-// depend on every scene run before it in the same process. The orders are private
-// to the step; they are read and set back through the step itself, with scripted
-// draws, on a lone fire in the middle of an empty field.
-struct offset {
-    std::int32_t dx, dy;
-    bool operator==(const offset &) const = default;
-};
-
-// y grows downward: below, right, above, left; then below right, above right, above left, below left.
-constexpr offset NORMAL_LOAD_ORDER[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
-constexpr offset DIAGONAL_LOAD_ORDER[4] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
-
-constexpr std::int32_t PROBE_X = FIELD_WIDTH / 2;
-constexpr std::int32_t PROBE_Y = FIELD_HEIGHT / 2;
-
-// One call of the step on the lone fire: the table choice, the exchanges (i1, j1)
-// and (i2, j2), then the four examinations. With burn_out the first examination
-// burns the fire out, which marks the neighbour it examined transformed, and
-// nothing examines the other three; without it the fire examines all four and stays.
-// Returns the first examined neighbour when burn_out is set.
-offset probe_run(bool normal, std::uint32_t i1, std::uint32_t j1, std::uint32_t i2, std::uint32_t j2, bool burn_out)
-{
-    sandbox_particle_set(PROBE_X, PROBE_Y, ELEMENT_FIRE);
-    const std::uint32_t examination = burn_out ? 0 : RANDOM_MAX;
-    const std::uint32_t draws[] = {normal ? 1u : 0u, i1, j1, i2, j2, examination, RANDOM_MAX, RANDOM_MAX, RANDOM_MAX};
-    random_script_set(draws, sizeof draws / sizeof draws[0]);
-    neighbourhood_transform(PROBE_X, PROBE_Y);
-    assert(random_script_remaining() == 0 && "the probe makes exactly its nine draws");
-    random_script_clear();
-    offset first = {0, 0};
-    for (std::int32_t dy = -1; dy <= 1; ++dy) {
-        for (std::int32_t dx = -1; dx <= 1; ++dx) {
-            const particle neighbour = sandbox_particle_get(PROBE_X + dx, PROBE_Y + dy);
-            if ((dx != 0 || dy != 0) && particle_transformed_flag_get(neighbour)) {
-                first = {dx, dy};
-            }
-            sandbox_particle_set(PROBE_X + dx, PROBE_Y + dy, ELEMENT_NOTHING);
-        }
-    }
-    assert((!burn_out || first != offset{0, 0}) && "the burnt-out fire marked the neighbour it examined");
-    return first;
-}
-
-void order_reset(bool normal, const offset (&load_order)[4])
-{
-    // Read the order: each probe first undoes the previous probe's exchange, then
-    // brings entry k to the front, where the burn-out shows it.
-    offset order[4];
-    order[0] = probe_run(normal, 0, 0, 0, 0, true);
-    for (std::uint32_t k = 1; k < 4; ++k) {
-        order[k] = probe_run(normal, 0, k - 1, 0, k, true);
-    }
-    std::swap(order[0], order[3]);  // the last probe's exchange stays in place
-    // Sort it back, two exchanges per call.
-    std::uint32_t exchanges[6] = {};
-    int count = 0;
-    for (std::uint32_t position = 0; position < 4; ++position) {
-        std::uint32_t from = position;
-        while (from < 4 && !(order[from] == load_order[position])) {
-            ++from;
-        }
-        assert(from < 4 && "the order read back is a permutation of the load order");
-        if (from != position) {
-            std::swap(order[from], order[position]);
-            exchanges[count++] = position;
-            exchanges[count++] = from;
-        }
-    }
-    for (int i = 0; i < 6; i += 4) {
-        probe_run(normal, exchanges[i], exchanges[i + 1], i + 2 < 6 ? exchanges[i + 2] : 0,
-                  i + 3 < 6 ? exchanges[i + 3] : 0, false);
-    }
-    assert(probe_run(normal, 0, 0, 0, 0, true) == load_order[0] && "the order is back");
-}
-
-// Needs the catalogue: the probe is a fire.
-void neighbour_orders_reset()
-{
-    order_reset(true, NORMAL_LOAD_ORDER);
-    order_reset(false, DIAGONAL_LOAD_ORDER);
 }
 
 constexpr std::uint64_t FNV_OFFSET_BASIS = 0xcbf29ce484222325u;
@@ -222,7 +131,7 @@ const scene *scene_find(const char *name)
 
 bool scene_video_open()
 {
-    if (screen != nullptr && SDL_GetVideoSurface() == screen) {
+    if (SDL_GetVideoSurface() != nullptr) {
         return true;
     }
     // Always the windowless driver: the scenes measure the program, not a display.
@@ -231,25 +140,17 @@ bool scene_video_open()
         std::fprintf(stderr, "scenes: SDL_Init failed: %s\n", SDL_GetError());
         return false;
     }
-    SDL_Surface *const surface = SDL_SetVideoMode(FIELD_WIDTH, FIELD_HEIGHT, 16, SDL_HWSURFACE);
-    if (surface == nullptr) {
+    if (SDL_SetVideoMode(FIELD_WIDTH, FIELD_HEIGHT, 16, SDL_HWSURFACE) == nullptr) {
         std::fprintf(stderr, "scenes: SDL_SetVideoMode failed: %s\n", SDL_GetError());
         return false;
     }
-    sandbox_display_init(surface, FIELD_WIDTH, FIELD_HEIGHT);
     return true;
 }
 
-// The order of start-up, without SDL's own steps, the clock seed and the quit action.
 void scene_start(const scene &scene_ref)
 {
-    sandbox_init();
-    neighbour_orders_reset();
-    pen_init_default();
-    sandbox_init();
-    eventhandler_init_default();
-    emitters_set(true);
-    controls_map();
+    main_modules_init(SDL_GetVideoSurface());
+    sandbox_neighbour_orders_reset();
     scene_ref.paint();
     // The painted field as a frame would leave it: border clear, every sector fresh.
     sandbox_edges_clear();

@@ -24,8 +24,9 @@ const scene *scene_find(const char *name);
 // SDL's windowless driver with the program's 320 x 240 16-bit video surface; false
 // (with SDL's error on standard error) when it cannot be had. Safe to call again.
 bool scene_video_open();
-// The start-up state (pen, field, emitters at flow 0.3 and enabled, controls), the
-// scene's painting, fresh sectors and the seed; needs the video surface.
+// The program's start-up (main_modules_init) on the open video surface, the
+// neighbour orders of the transformations put back to their order at load, the
+// scene's painting, fresh sectors and the seed.
 void scene_start(const scene &scene_ref);
 
 // One frame is scene_step_run, scene_draw_run, then scene_flip_run. The step is

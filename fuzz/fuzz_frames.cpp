@@ -44,10 +44,12 @@
 // must show its cell's element colour, unless a lock failed in that frame; a broken
 // one is reported and aborts.
 //
-// Each input starts from the state start-up leaves, with the random source seeded
-// alike. The one state that survives from input to input is the neighbour order of
-// the transformation step, which persists by design; a finding therefore replays
-// exactly only as the first input of a run, which is how libFuzzer replays a file.
+// Each input starts from the state start-up leaves (program_state_reset: the program's
+// own main_modules_init, then the neighbour orders of the transformations put back to
+// their order at load; or the program's own start-up, followed by the same reset of
+// the orders), with the random source seeded alike. The one thing that survives from
+// input to input is how many start-ups have shut SDL down; a finding replays exactly
+// as the first input of a run, which is how libFuzzer replays a file.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

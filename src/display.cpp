@@ -4,13 +4,13 @@
 #include <cassert>
 #include <cstring>
 
-#include <dlfcn.h>
-
 #include "sandbox.h"
+#include "sdl2.h"
 
 SDL_Surface *screen;
 std::int32_t screen_width;
 std::int32_t screen_height;
+bool screen_input_focus_flag;
 
 void sandbox_display_init(SDL_Surface *surface_ptr, std::int32_t width, std::int32_t height)
 {
@@ -18,6 +18,12 @@ void sandbox_display_init(SDL_Surface *surface_ptr, std::int32_t width, std::int
     screen = surface_ptr;
     screen_width = width;
     screen_height = height;
+    screen_input_focus_flag = true;
+}
+
+void screen_input_focus_set(bool focused)
+{
+    screen_input_focus_flag = focused;
 }
 
 static std::uint8_t *screen_pixel_address(std::int32_t x, std::int32_t y)
@@ -285,14 +291,7 @@ struct sdl2_pointer_calls {
     void (*warp)(sdl2_window *, int, int);
 };
 
-template <typename function>
-bool symbol_get(void *library, const char *name, function &function_dst)
-{
-    function_dst = reinterpret_cast<function>(dlsym(library, name));
-    return function_dst != nullptr;
-}
-
-// Null unless this process runs on the compatibility layer and SDL 2 is already loaded.
+// Null unless this process runs on the compatibility layer over SDL 2.
 const sdl2_pointer_calls *sdl2_pointer_calls_get()
 {
     static sdl2_pointer_calls calls;
@@ -300,11 +299,11 @@ const sdl2_pointer_calls *sdl2_pointer_calls_get()
     static bool available;
     if (!resolved) {
         resolved = true;
-        void *const sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
-        available = sdl2 != nullptr && symbol_get(RTLD_DEFAULT, "SDL12COMPAT_GetWindow", calls.window_get) &&
-                    symbol_get(sdl2, "SDL_GetRenderer", calls.renderer_get) &&
-                    symbol_get(sdl2, "SDL_RenderLogicalToWindow", calls.logical_to_window) &&
-                    symbol_get(sdl2, "SDL_WarpMouseInWindow", calls.warp);
+        void *const sdl2 = sdl2_library_get();
+        available = sdl2 != nullptr && library_symbol_get(RTLD_DEFAULT, "SDL12COMPAT_GetWindow", calls.window_get) &&
+                    library_symbol_get(sdl2, "SDL_GetRenderer", calls.renderer_get) &&
+                    library_symbol_get(sdl2, "SDL_RenderLogicalToWindow", calls.logical_to_window) &&
+                    library_symbol_get(sdl2, "SDL_WarpMouseInWindow", calls.warp);
     }
     return available ? &calls : nullptr;
 }
@@ -313,6 +312,11 @@ const sdl2_pointer_calls *sdl2_pointer_calls_get()
 
 void screen_pointer_warp(std::uint16_t x, std::uint16_t y)
 {
+    // The pointer belongs to whichever window has the focus: a warp now would pull it
+    // back into this one, away from the window the player has turned to.
+    if (!screen_input_focus_flag) {
+        return;
+    }
     const sdl2_pointer_calls *const sdl2 = sdl2_pointer_calls_get();
     sdl2_window *const window = sdl2 != nullptr ? sdl2->window_get() : nullptr;
     sdl2_renderer *const renderer = window != nullptr ? sdl2->renderer_get(window) : nullptr;

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "display.h"
 #include "eventqueue.h"
+#include "gamepad.h"
 #include "main.h"
 #include "pen.h"
 
@@ -51,6 +53,45 @@ void eventhandler_joybutton_map_load(const eventhandler_map_entry *map, int coun
     }
 }
 
+void eventhandler_joybutton_dispatch(const SDL_Event *event_ptr)
+{
+    action_invoke(map_joybutton[event_ptr->jbutton.button], event_ptr);
+}
+
+static void joybutton_events_dispatch(const SDL_Event *events, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        eventhandler_joybutton_dispatch(&events[i]);
+    }
+}
+
+// A translated controller's events become the handheld's button events. While the
+// window lacks the focus, SDL 2 passes on only the pad's releases and moves back
+// towards rest, and the pad is at rest here since the loss: they change nothing.
+static void gamepad_event_dispatch(const SDL_Event *event_ptr)
+{
+    if (!screen_input_focus_flag) {
+        return;
+    }
+    SDL_Event events[GAMEPAD_EVENTS_MAX];
+    joybutton_events_dispatch(events, gamepad_event_translate(event_ptr, events));
+}
+
+// SDL 2 releases the keys held when the window loses the focus, but not a
+// joystick's buttons: the pad's are released here, so that nothing it held acts on.
+static void focus_event_dispatch(const SDL_Event *event_ptr)
+{
+    if ((event_ptr->active.state & SDL_APPINPUTFOCUS) == 0) {
+        return;
+    }
+    const bool focused = event_ptr->active.gain != 0;
+    screen_input_focus_set(focused);
+    if (!focused && gamepad.translating) {
+        SDL_Event events[GAMEPAD_EVENTS_MAX];
+        joybutton_events_dispatch(events, gamepad_release(events));
+    }
+}
+
 static void eventhandler_event_dispatch(const SDL_Event *event_ptr)
 {
     switch (event_ptr->type) {
@@ -78,7 +119,19 @@ static void eventhandler_event_dispatch(const SDL_Event *event_ptr)
         break;
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
-        action_invoke(map_joybutton[event_ptr->jbutton.button], event_ptr);
+        if (gamepad.translating) {
+            gamepad_event_dispatch(event_ptr);
+        } else {
+            eventhandler_joybutton_dispatch(event_ptr);
+        }
+        break;
+    case SDL_JOYAXISMOTION:
+        if (gamepad.translating) {
+            gamepad_event_dispatch(event_ptr);
+        }
+        break;
+    case SDL_ACTIVEEVENT:
+        focus_event_dispatch(event_ptr);
         break;
     case SDL_QUIT:
         action_invoke(action_quit_ptr, event_ptr);

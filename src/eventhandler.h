@@ -28,5 +28,7 @@ void eventhandler_joybutton_map(int button, action *action_ptr);
 void eventhandler_key_map_load(const eventhandler_map_entry *map, int count);
 void eventhandler_joybutton_map_load(const eventhandler_map_entry *map, int count);
 
+// Invokes the binding of a handheld button event's button.
+void eventhandler_joybutton_dispatch(const SDL_Event *event_ptr);
 // Dispatches every pending event, those posted while dispatching included.
 void eventhandler_process_events();

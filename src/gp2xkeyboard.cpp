@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "eventhandler.h"
+#include "gamepad.h"
 
 gp2x_keyboard_action map_action[GP2X_BUTTONS_MAX];
 
@@ -55,6 +56,8 @@ void gp2x_keyboard_action_init(gp2x_keyboard_action *action_ptr, std::uint8_t bu
 
 // The posted event joins the end of the queue, and the same dispatch call takes it,
 // so a key and the button it stands for act in the same frame. A full queue loses it.
+// With a controller as joystick 0, a posted event would come back as one of the pad's
+// own buttons, so there the key's button goes to its binding at once.
 void gp2x_keyboard_action_function(action *action_ptr, const SDL_Event *event_ptr)
 {
     assert(action_ptr != 0);
@@ -74,5 +77,9 @@ void gp2x_keyboard_action_function(action *action_ptr, const SDL_Event *event_pt
     }
     posted.jbutton.which = 0;
     posted.jbutton.button = static_cast<gp2x_keyboard_action *>(action_ptr)->button;
+    if (gamepad.translating) {
+        eventhandler_joybutton_dispatch(&posted);
+        return;
+    }
     SDL_PushEvent(&posted);
 }

@@ -16,6 +16,7 @@
 #include "emitter.h"
 #include "eventhandler.h"
 #include "fpscounter.h"
+#include "gamepad.h"
 #include "gp2xstick.h"
 #include "particle-counter.h"
 #include "pen.h"
@@ -89,9 +90,12 @@ void action_quit_function(action *, const SDL_Event *)
 // SDL's part of start-up: the library, the surface, the caption and joystick 0.
 SDL_Surface *main_sdl_init()
 {
+    gamepad_sdl2_start();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-        // Start-up carries on: SDL_SetVideoMode below then fails too, and takes the
-        // one path that leaves with status 1.
+        // Start-up carries on: SDL_Init fails as a whole when any one subsystem, the
+        // joystick's say, cannot start, and SDL_SetVideoMode below starts the video
+        // subsystem by itself where it can. Where it cannot, that request fails too
+        // and takes the one path that leaves with status 1.
         std::fprintf(stderr, "Video initialization failed: %s\n", SDL_GetError());
         SDL_Quit();
     }
@@ -111,7 +115,7 @@ SDL_Surface *main_sdl_init()
         std::exit(1);
     }
     SDL_WM_SetCaption("Grittle", nullptr);
-    SDL_JoystickOpen(0);
+    gamepad_joystick_init(SDL_JoystickOpen(0));
     return surface;
 }
 
@@ -122,6 +126,7 @@ void main_modules_init(SDL_Surface *surface)
     pen_init_default();
     sandbox_init();
     eventhandler_init_default();
+    gamepad_init_default();
     emitter_init(&emitter_sand, element_sand_ptr, EMITTER_FLOW, 64, EMITTER_WIDTH, true);
     emitter_init(&emitter_water, element_water_ptr, EMITTER_FLOW, 128, EMITTER_WIDTH, true);
     emitter_init(&emitter_oil, element_oil_ptr, EMITTER_FLOW, 192, EMITTER_WIDTH, true);
@@ -211,6 +216,7 @@ void main_loop_run()
 void cleanup()
 {
     SDL_Quit();
+    gamepad_sdl2_stop();
     // Statistics still in a pipe's buffer would die with this process image.
     std::fflush(stdout);
     if (chdir(MENU_DIRECTORY) != 0) {

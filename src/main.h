@@ -19,9 +19,11 @@ void main_standard_descriptors_open();
 // SIGHUP, unless it is ignored, ends the game as SIGTERM does. cleanup gives SIGPIPE
 // back as it was found.
 void main_signals_init();
-// SDL's part of start-up: SDL itself, the 320 x 240 16-bit surface, the caption and
-// joystick 0. Returns the surface; exits with status 1 when none can be had, or when
-// no driver was asked for and SDL could find only a windowless one.
+// SDL's part of start-up: SDL itself (with SDL 2's game-controller subsystem first,
+// where SDL 1.2 runs over SDL 2), the 320 x 240 16-bit surface, the caption and
+// joystick 0, told whether it is a controller to translate. Returns the surface;
+// exits with status 1 when none can be had, or when no driver was asked for and SDL
+// could find only a windowless one.
 SDL_Surface *main_sdl_init();
 // The program's own part of start-up, on the given surface: every module as the
 // program starts it, the random source left as it is. init calls it once; the tests,

@@ -228,10 +228,8 @@ void sandbox_sector_init(sandbox_sector *sector, std::int32_t x, std::int32_t y,
     sandbox_sector_update(sector);
 }
 
-// The summary from a histogram of the sector's elements: uniform when the first cell's
-// element holds every cell, still when every element present is inactive and floats.
-// With flags_clear set the same pass also stores every cell without its flags, which
-// is the step's closing pass for the sector.
+namespace {
+
 // Tallies the elements of the width x height block of cells whose top-left cell is
 // first, and with flags_clear stores every cell without its flags.
 inline void sector_cells_count(particle *first, std::int32_t width, std::int32_t height, bool flags_clear,
@@ -253,7 +251,11 @@ inline void sector_cells_count(particle *first, std::int32_t width, std::int32_t
     }
 }
 
-static void sandbox_sector_recount(sandbox_sector *sector, bool flags_clear)
+// The summary from a histogram of the sector's elements: uniform when the first cell's
+// element holds every cell, still when every element present is inactive and floats.
+// With flags_clear set the same pass also clears the flags of every cell, which is
+// the step's closing pass for the sector.
+void sandbox_sector_recount(sandbox_sector *sector, bool flags_clear)
 {
     std::int32_t counts[ELEMENTS_MAX] = {};
     particle *const first = sandbox_cell_get(sector->x, sector->y);
@@ -284,6 +286,8 @@ static void sandbox_sector_recount(sandbox_sector *sector, bool flags_clear)
     sector->changed_flag = false;
 }
 
+}  // namespace
+
 void sandbox_sector_update(sandbox_sector *sector)
 {
     if (sector->changed_flag) {
@@ -308,7 +312,7 @@ void sandbox_sectors_update()
     }
 }
 
-// ---- Movement
+// ---- The step's tables
 
 // The chances of a move, tested against one draw each.
 constexpr prob PULL_REST = prob_cons(1, 13);
@@ -328,59 +332,114 @@ namespace {
 // below ELEMENTS_MAX.
 constexpr std::uint32_t KEY_TRANSFORMED = 1u;
 constexpr std::uint32_t KEY_MOVED = 2u;
-constexpr std::uint32_t PARTICLE_KEYS = ELEMENTS_MAX << 2;
+constexpr std::uint32_t KEY_FLAG_BITS = 2;
+constexpr std::uint32_t PARTICLE_KEYS = ELEMENTS_MAX << KEY_FLAG_BITS;
+
+constexpr std::uint32_t key_element_index(std::uint32_t key)
+{
+    return key >> KEY_FLAG_BITS;
+}
 
 // A key's element index as far as a bound check needs it: the index is below a
-// bound exactly when the key is below four times the bound, so the check costs no
-// shift and the compiler has no reason to go back to the unturned value for it.
+// bound exactly when the key is below the bound shifted past the flags, so the check
+// costs no shift and the compiler has no reason to go back to the unturned value for
+// it. It is a type of its own only so that the assertion reads "index <
+// ELEMENTS_MAX", the text of every other element-index precondition.
 struct key_index {
     std::uint32_t key;
 
     constexpr bool operator<(std::int32_t bound) const
     {
-        return key < static_cast<std::uint32_t>(bound) << 2;
+        return key < static_cast<std::uint32_t>(bound) << KEY_FLAG_BITS;
     }
 };
 
 inline std::uint32_t particle_key_get(particle p)
 {
-    const std::uint32_t key = std::rotl(p, 2);
+    const std::uint32_t key = std::rotl(p, KEY_FLAG_BITS);
     const key_index index = {key};
     assert(index < ELEMENTS_MAX);
     return key;
 }
 
-// What a turn does with a cell, by key: the gates of the turn, which look at the
-// element and at the cell's own flags.
+// The gates of a turn, which look at the element and at the cell's own flags.
 constexpr std::uint8_t TURN_TRANSFORMS = 1u;  // active, not transformed in this step
 constexpr std::uint8_t TURN_MOVES = 2u;       // mobile and not floating, not moved in this step
 
-std::uint8_t turn_gates[PARTICLE_KEYS];
-
-// Bit key is set for every key whose turn only moves (its gates are TURN_MOVES
-// alone), so that the most common turn is told apart from the others by one bit test.
-std::uint64_t moving_keys;
-static_assert(PARTICLE_KEYS <= 64, "a key is a bit of moving_keys");
-
-// What the per-cell path needs of a mover's element: its direction sign, the offset
-// of the row ahead in the grid, and its row of displacement_resistances (below).
+// What the per-cell path needs of a mover's element.
 struct element_motion {
     std::int32_t sign;          // +1 sinks, -1 rises
-    std::ptrdiff_t ahead;       // sign * GRID_WIDTH
-    const prob *resistances;
+    std::ptrdiff_t ahead;       // the offset of the row ahead in the grid: sign * GRID_WIDTH
+    const prob *resistances;    // the element's row of displacement_resistances
 };
 
-element_motion element_motions[ELEMENTS_MAX];
+// The catalogue's fields that the movement and the gates read.
+struct element_step_fields {
+    std::int32_t weight;
+    prob resistance;
+    std::uint8_t active_flag, mobile_flag, fall_flag, float_flag;
 
-// The displacement test of a mover of one element against a particle of another,
-// with the mover's own direction sign, as the one chance that is left to draw:
-// PROB_CERTAIN, which never yields and makes no draw, wherever a test without a
-// draw fails. The tests without a draw may come in any order, as only the draw is
-// seen. The displaced particle is looked up by key, so one that has moved finds
-// PROB_CERTAIN too. The last row is that of a mover that has moved, which fails
-// every test before its draw.
+    bool operator==(const element_step_fields &) const = default;
+};
+
+// The row of displacement_resistances for a mover that has moved.
 constexpr std::uint32_t MOVED_MOVER_ROW = ELEMENTS_MAX;
-prob displacement_resistances[ELEMENTS_MAX + 1][PARTICLE_KEYS];
+
+// The step's state beside the grid, the sectors and the catalogue: tables derived
+// from the catalogue, and the neighbour orders of the transformations.
+//
+// step_tables is rebuilt by step_tables_gather, which every step (and every public
+// operation that takes a turn or a pull) calls first; it rebuilds only when the
+// catalogue's fields differ from gathered_fields, so the tables always say what the
+// catalogue says.
+//   turn_gates[key]                   TURN_TRANSFORMS and TURN_MOVES of a cell of that key
+//   moving_keys                       bit key set where turn_gates[key] is TURN_MOVES
+//                                     alone: the common turn that only moves is told
+//                                     apart from the others by one bit test
+//   motions[element]                  element_motion of a mover of that element
+//   displacement_resistances[mover][key]
+//                                     row: the mover's element, or MOVED_MOVER_ROW;
+//                                     column: the displaced cell's key. The chance that
+//                                     is left to draw when that mover, in its own
+//                                     direction, tries to displace that cell:
+//                                     PROB_CERTAIN, which never yields and makes no
+//                                     draw, wherever a test without a draw fails. Those
+//                                     tests may come in any order, as only the draw is seen.
+//   gathered_fields[element], gathered
+//                                     what the tables were last built from; gathered is
+//                                     false until the first build
+//
+// neighbour_orders holds the order in which a transformation examines the four
+// orthogonal and the four diagonal neighbours. Each call applies two random
+// exchanges to one of them rather than shuffling afresh (four draws instead of a
+// permutation's worth), so the orders live for the whole run and are never rebuilt;
+// both compiled forms of the step share them, and a script sees the order that the
+// generator's draws left. sandbox_neighbour_orders_reset puts back the order of
+// program load; only harnesses that start afresh call it.
+struct step_tables {
+    std::uint8_t turn_gates[PARTICLE_KEYS];
+    std::uint64_t moving_keys;
+    element_motion motions[ELEMENTS_MAX];
+    prob displacement_resistances[ELEMENTS_MAX + 1][PARTICLE_KEYS];
+    element_step_fields gathered_fields[ELEMENTS_MAX];
+    bool gathered;
+};
+static_assert(PARTICLE_KEYS <= 64, "a key is a bit of moving_keys");
+
+struct neighbour_order_tables {
+    vect normal[4];
+    vect diagonal[4];
+};
+
+// y grows downward: below, right, above, left; then below right, above right, above
+// left, below left.
+constexpr neighbour_order_tables NEIGHBOUR_ORDERS_START = {
+    {{0, 1}, {1, 0}, {0, -1}, {-1, 0}},
+    {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}},
+};
+
+step_tables tables;
+neighbour_order_tables neighbour_orders = NEIGHBOUR_ORDERS_START;
 
 prob displacement_resistance_get(const element &mover, std::int32_t sign, const element &displaced)
 {
@@ -390,58 +449,54 @@ prob displacement_resistance_get(const element &mover, std::int32_t sign, const 
     return displaced.resistance;
 }
 
-// What the tables were gathered from: the catalogue's fields that the movement and
-// the gates read, as they stood at the last gathering.
-struct element_movement {
-    std::int32_t weight;
-    prob resistance;
-    std::uint8_t active_flag, mobile_flag, fall_flag, float_flag;
-
-    bool operator==(const element_movement &) const = default;
-};
-
-element_movement gathered_movements[ELEMENTS_MAX];
-bool movements_gathered = false;
-
-// Called at the start of every step, so the tables always say what the catalogue
-// says; they are rebuilt only when the catalogue's fields differ from those they
-// were last built from.
-void element_motions_gather()
+// A particle that has moved in this step neither moves again nor is displaced. The
+// tables carry that rule for the step and its operations, and the code that reads
+// them does not test the moved flag again: a key with KEY_MOVED has no TURN_MOVES
+// gate; every row of displacement_resistances is PROB_CERTAIN in the columns of such
+// keys; and the row MOVED_MOVER_ROW, PROB_CERTAIN throughout, is the one a moved
+// mover uses, which only a pull from outside a turn can meet. (particle_swap_test
+// works from two particles and the catalogue, without the tables, and tests the
+// two flags itself.)
+void step_tables_gather()
 {
-    bool same = movements_gathered;
+    bool same = tables.gathered;
     for (std::int32_t i = 0; i < ELEMENTS_MAX; ++i) {
         const element &e = elements[i];
-        const element_movement movement = {e.weight, e.resistance, e.active_flag, e.mobile_flag, e.fall_flag,
-                                           e.float_flag};
-        same = same && gathered_movements[i] == movement;
-        gathered_movements[i] = movement;
+        const element_step_fields fields = {e.weight, e.resistance, e.active_flag, e.mobile_flag, e.fall_flag,
+                                            e.float_flag};
+        same = same && tables.gathered_fields[i] == fields;
+        tables.gathered_fields[i] = fields;
     }
     if (same) {
         return;
     }
-    movements_gathered = true;
+    tables.gathered = true;
     std::uint64_t moving = 0;
     for (std::uint32_t key = 0; key < PARTICLE_KEYS; ++key) {
-        const element &e = elements[key >> 2];
+        const element &e = elements[key_element_index(key)];
         const bool transforms = e.active_flag && !(key & KEY_TRANSFORMED);
         const bool moves = e.mobile_flag && !e.float_flag && !(key & KEY_MOVED);
-        turn_gates[key] = static_cast<std::uint8_t>((transforms ? TURN_TRANSFORMS : 0) | (moves ? TURN_MOVES : 0));
-        moving |= std::uint64_t{turn_gates[key] == TURN_MOVES} << key;
+        tables.turn_gates[key] =
+            static_cast<std::uint8_t>((transforms ? TURN_TRANSFORMS : 0) | (moves ? TURN_MOVES : 0));
+        moving |= std::uint64_t{tables.turn_gates[key] == TURN_MOVES} << key;
     }
-    moving_keys = moving;
+    tables.moving_keys = moving;
     for (std::int32_t i = 0; i < ELEMENTS_MAX; ++i) {
         const element &e = elements[i];
         const std::int32_t sign = e.fall_flag ? 1 : -1;
-        element_motions[i] = {sign, sign * GRID_WIDTH, displacement_resistances[i]};
+        tables.motions[i] = {sign, sign * GRID_WIDTH, tables.displacement_resistances[i]};
         for (std::uint32_t key = 0; key < PARTICLE_KEYS; ++key) {
-            displacement_resistances[i][key] =
-                (key & KEY_MOVED) ? PROB_CERTAIN : displacement_resistance_get(e, sign, elements[key >> 2]);
+            tables.displacement_resistances[i][key] =
+                (key & KEY_MOVED) ? PROB_CERTAIN
+                                  : displacement_resistance_get(e, sign, elements[key_element_index(key)]);
         }
     }
-    for (prob &resistance : displacement_resistances[MOVED_MOVER_ROW]) {
+    for (prob &resistance : tables.displacement_resistances[MOVED_MOVER_ROW]) {
         resistance = PROB_CERTAIN;
     }
 }
+
+// ---- Movement
 
 // The step's inner operations take their source of draws as State: the generator's
 // state as a local (random_state) or the script (random_script_state). The public
@@ -466,11 +521,11 @@ inline vect pull_offset_get(const particle *cell, std::uint32_t mover, bool move
     if (prob_state_boolean(state, PULL_REST)) {
         return stay;
     }
-    const element_motion &motion = element_motions[mover >> 2];
+    const element_motion &motion = tables.motions[key_element_index(mover)];
     // A mover that has moved, or that is not mobile, fails every test before its
     // draw: it makes only the draws of the rests and of the side.
     const bool moved = !mover_unmoved && (mover & KEY_MOVED);
-    const prob *const resistances = moved ? displacement_resistances[MOVED_MOVER_ROW] : motion.resistances;
+    const prob *const resistances = moved ? tables.displacement_resistances[MOVED_MOVER_ROW] : motion.resistances;
     const particle *const ahead = cell + motion.ahead;
     if (particle_yields(*ahead, resistances, state) && prob_state_boolean(state, PULL_STRAIGHT)) {
         return {0, motion.sign};
@@ -498,8 +553,10 @@ inline vect pull_offset_get(const particle *cell, std::uint32_t mover, bool move
 
 // ---- Transformations
 
+// One examination: the rule of the cell's element for the element of the neighbour
+// at (nx, ny), tried against one draw.
 template <class State>
-inline void cells_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std::int32_t ny, State &state)
+inline void transformation_rule_try(std::int32_t x, std::int32_t y, std::int32_t nx, std::int32_t ny, State &state)
 {
     particle *const cell = sandbox_cell_get(x, y);
     particle *const neighbour = sandbox_cell_get(nx, ny);
@@ -528,32 +585,23 @@ inline void cells_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std
     *neighbour = particle_cons(neighbour_result) | PARTICLE_TRANSFORMED_FLAG | (n & PARTICLE_MOVED_FLAG);
 }
 
-// The neighbour order is two random exchanges applied to a persistent table rather
-// than a fresh shuffle per call: four draws instead of a permutation's worth. The
-// tables live for the whole run and are shared by both compiled forms of
-// cell_transform, so a script sees the order that the generator's draws left.
-vect *transform_directions_get(bool normal)
-{
-    static vect normal_directions[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
-    static vect diagonal_directions[4] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
-    return normal ? normal_directions : diagonal_directions;
-}
-
+// The transformation step of the cell at (x, y): one of the two neighbour orders,
+// two exchanges in it, then the rule tried on the four neighbours in that order.
 // It takes its source of draws by value and returns it: the sweep's copy of the
 // generator's state then never has its address taken, so the compiler keeps it in
 // registers in every cell's turn instead of storing and reloading its four words
 // around each draw.
 template <class State>
-[[nodiscard]] State cell_transform(std::int32_t x, std::int32_t y, State state)
+[[nodiscard]] State cell_neighbours_examine(std::int32_t x, std::int32_t y, State state)
 {
-    vect *const directions = transform_directions_get(random_state_boolean(state));
+    vect *const directions = random_state_boolean(state) ? neighbour_orders.normal : neighbour_orders.diagonal;
     for (int exchange = 0; exchange < 2; ++exchange) {
         const std::uint32_t i = random_state_draw(state) % 4;
         const std::uint32_t j = random_state_draw(state) % 4;
         std::swap(directions[i], directions[j]);
     }
     for (int k = 0; k < 4; ++k) {
-        cells_transform(x, y, x + directions[k].x, y + directions[k].y, state);
+        transformation_rule_try(x, y, x + directions[k].x, y + directions[k].y, state);
     }
     return state;
 }
@@ -587,10 +635,10 @@ inline void cell_turn(particle *cell, std::int32_t x, std::int32_t y, sandbox_se
     const std::uint32_t key = particle_key_get(*cell);
     std::uint32_t mover = key;
     // Most turns only move: one test lets them through.
-    if (!((moving_keys >> key) & 1u)) {
-        const std::uint8_t gates = turn_gates[key];
+    if (!((tables.moving_keys >> key) & 1u)) {
+        const std::uint8_t gates = tables.turn_gates[key];
         if (gates & TURN_TRANSFORMS) [[unlikely]] {
-            state = cell_transform(x, y, state);
+            state = cell_neighbours_examine(x, y, state);
             mover = particle_key_get(*cell);
         }
         if (!(gates & TURN_MOVES)) {
@@ -624,7 +672,7 @@ bool particle_swap_test(particle p, particle q, std::int32_t sign)
 
 vect pull_get(std::int32_t x, std::int32_t y)
 {
-    element_motions_gather();
+    step_tables_gather();
     const particle *const cell = sandbox_cell_get(x, y);
     vect offset = {};
     random_state_run([&](auto state) {
@@ -636,7 +684,7 @@ vect pull_get(std::int32_t x, std::int32_t y)
 
 void neighbourhood_update(std::int32_t x, std::int32_t y)
 {
-    element_motions_gather();
+    step_tables_gather();
     sandbox_sector &sector = *sandbox_sector_containing_particle_get(x, y);
     random_state_run([&](auto state) {
         cell_turn(sandbox_cell_get(x, y), x, y, sector, state);
@@ -647,24 +695,31 @@ void neighbourhood_update(std::int32_t x, std::int32_t y)
 void particles_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std::int32_t ny)
 {
     random_state_run([&](auto state) {
-        cells_transform(x, y, nx, ny, state);
+        transformation_rule_try(x, y, nx, ny, state);
         return state;
     });
 }
 
 void neighbourhood_transform(std::int32_t x, std::int32_t y)
 {
-    random_state_run([&](auto state) { return cell_transform(x, y, state); });
+    random_state_run([&](auto state) { return cell_neighbours_examine(x, y, state); });
+}
+
+void sandbox_neighbour_orders_reset()
+{
+    neighbour_orders = NEIGHBOUR_ORDERS_START;
 }
 
 // ---- The step
+
+namespace {
 
 // Resets the border ring like sandbox_edges_clear, without marking the sectors of
 // sector row 0 and column 0. The mark only makes the sweep visit those sectors and
 // the closing pass recount them: a still sector that nothing else wrote holds only
 // inactive, floating elements, whose turns do nothing and draw nothing, and its
 // recount gives the summary it already has.
-static void sandbox_border_reset()
+void sandbox_border_reset()
 {
     particle *const top = sandbox_cell_get(-1, -1);
     particle *const bottom = sandbox_cell_get(-1, FIELD_HEIGHT);
@@ -682,7 +737,7 @@ static void sandbox_border_reset()
 // for each sector: a still sector that a swap or a transformation wrote into earlier
 // in this step is visited from then on.
 template <std::int32_t step, class State>
-static void sandbox_row_walk(std::int32_t y, State &state)
+void sandbox_row_walk(std::int32_t y, State &state)
 {
     static_assert(step == 1 || step == -1);
     sandbox_sector *const sector_row = &sandbox_sectors[(y / SECTOR_SIZE) * SECTOR_COLUMNS];
@@ -706,9 +761,14 @@ static void sandbox_row_walk(std::int32_t y, State &state)
     }
 }
 
+}  // namespace
+
+// The sweep's instruction count depends on this file being built without g++'s code
+// hoisting (CMakeLists.txt says why): with it, the step of the same frames costs
+// about 22 % more instructions in pour, 53 % in flood and 44 % in full.
 void sandbox_update()
 {
-    element_motions_gather();
+    step_tables_gather();
     sandbox_border_reset();
     random_state_run([](auto state) {
         for (std::int32_t y = FIELD_HEIGHT - 1; y >= 0; --y) {

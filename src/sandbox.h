@@ -242,4 +242,10 @@ vect pull_get(std::int32_t x, std::int32_t y);
 bool particle_swap_test(particle p, particle q, std::int32_t sign);
 void sandbox_particle_swap(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 void neighbourhood_transform(std::int32_t x, std::int32_t y);
+// Puts the transformations' two neighbour orders back in the order they have at
+// program load. The program never calls it: the orders persist for the whole run.
+// A harness that starts afresh in the same process (the tests, the soak, the fuzz
+// target, the benchmark scenes) calls it after main_modules_init, so that its draws
+// do not depend on what ran before.
+void sandbox_neighbour_orders_reset();
 void particles_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std::int32_t ny);

@@ -29,6 +29,7 @@ void program_state_reset(std::uint32_t seed)
     random_script_clear();
     random_seed(seed);
     main_modules_init(SDL_GetVideoSurface());
+    sandbox_neighbour_orders_reset();
 }
 
 void field_element_counts(std::int32_t *counts_dst)

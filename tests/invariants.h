@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-// Start-up from the renderer on, on the video surface that SDL already has open:
-// pen, field, bindings, emitters, quit action, frame-rate counter and control
-// layout as init() sets them, with done_flag clear, no direction held, the event
-// queue drained and the random source seeded. Bindings left by an earlier run in
+// The program's own start-up, main_modules_init, on the video surface that SDL
+// already has open: every module as init() leaves it, with done_flag clear, no
+// direction held, the event queue drained, the random source seeded and the
+// neighbour orders of the transformations put back to their order at load. Bindings left by an earlier run in
 // the same process are removed first.
 void program_state_reset(std::uint32_t seed);
 

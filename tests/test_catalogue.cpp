@@ -6,11 +6,10 @@
 #include <SDL.h>
 
 #include "display.h"
+#include "step_draws.h"
 
 namespace {
 
-constexpr particle TRANSFORMED = PARTICLE_TRANSFORMED_FLAG;
-constexpr particle MOVED = PARTICLE_MOVED_FLAG;
 constexpr particle flag_combinations[] = {0, TRANSFORMED, MOVED, TRANSFORMED | MOVED};
 
 // ---- The records

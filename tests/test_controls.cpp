@@ -13,7 +13,6 @@
 
 #include "emitter.h"
 #include "eventhandler.h"
-#include "eventqueue.h"
 #include "gp2xkeyboard.h"
 #include "gp2xstick.h"
 #include "main.h"
@@ -24,58 +23,6 @@ namespace {
 // GP2X button numbers.
 constexpr Uint8 UP = 0, UP_LEFT = 1, LEFT = 2, DOWN_LEFT = 3, DOWN = 4, DOWN_RIGHT = 5, RIGHT = 6, UP_RIGHT = 7;
 constexpr Uint8 START = 8, BUTTON_B = 13, STICK_CLICK = 18;
-
-void push(SDL_Event event)
-{
-    ASSERT_EQ(SDL_PushEvent(&event), 0) << SDL_GetError();
-}
-
-void push_joybutton(Uint8 button, bool down)
-{
-    SDL_Event event = {};
-    event.jbutton.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    event.jbutton.which = 0;
-    event.jbutton.button = button;
-    event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    push(event);
-}
-
-void push_key(SDLKey key, bool down)
-{
-    SDL_Event event = {};
-    event.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    push(event);
-}
-
-void push_mouse_motion(Uint16 x, Uint16 y)
-{
-    SDL_Event event = {};
-    event.motion.type = SDL_MOUSEMOTION;
-    event.motion.x = x;
-    event.motion.y = y;
-    push(event);
-}
-
-int pending_mouse_motions()
-{
-    // SDL delivers the warp's motion into the program's own queue.
-    SDL_PumpEvents();
-    int motions = 0;
-    for (int i = 0; i < event_queue.count; ++i) {
-        motions += event_queue.events[(event_queue.head + i) % EVENT_QUEUE_CAPACITY].type == SDL_MOUSEMOTION;
-    }
-    return motions;
-}
-
-// The input half of a frame, in the frame loop's order: events, stick, pen.
-void input_frame_run()
-{
-    eventhandler_process_events();
-    stick_pen_move();
-    pen_draw();
-}
 
 // What a press or release could change outside the grid.
 struct controls_state {
@@ -97,21 +44,6 @@ controls_state controls_state_get()
             cursor_velocity_x, cursor_velocity_y, done_flag,
             {flow_bits(emitter_sand), flow_bits(emitter_water), flow_bits(emitter_oil), flow_bits(emitter_salt)},
             {emitter_sand.enabled, emitter_water.enabled, emitter_oil.enabled, emitter_salt.enabled}};
-}
-
-// The program's start-up, without the frame loop. Its shutdown is left out: that
-// replaces the process with the menu program.
-void program_start()
-{
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    SDL_Quit();
-    done_flag = false;
-    init();
-    // Start-up seeds from the clock; a fixed seed keeps any unscripted draw repeatable.
-    random_seed(2024);
-    SDL_Event discarded;
-    while (SDL_PollEvent(&discarded)) {
-    }
 }
 
 }  // namespace
@@ -219,19 +151,6 @@ INSTANTIATE_TEST_SUITE_P(Layout, ButtonBinding, ::testing::ValuesIn(binding_case
 
 // ---- Keyboard emulation
 
-struct recorded_button {
-    Uint8 type, which, button, state;
-    bool operator==(const recorded_button &) const = default;
-};
-
-std::vector<recorded_button> recorded_buttons;
-
-void button_record_function(action *, const SDL_Event *event_ptr)
-{
-    recorded_buttons.push_back(
-        {event_ptr->jbutton.type, event_ptr->jbutton.which, event_ptr->jbutton.button, event_ptr->jbutton.state});
-}
-
 struct key_case { SDLKey key; Uint8 button; };
 constexpr key_case key_cases[GP2X_BUTTONS_MAX] = {
     {SDLK_KP8, 0},     {SDLK_KP7, 1},  {SDLK_KP4, 2},   {SDLK_KP1, 3},      {SDLK_KP2, 4},
@@ -244,11 +163,8 @@ constexpr key_case key_cases[GP2X_BUTTONS_MAX] = {
 // delivers it; a re-posted event must arrive within the one dispatch call.
 TEST_F(ControlsTest, NineteenKeysArePostedAsTheirButtonsWithinTheSameDispatch)
 {
-    action *saved[JOYBUTTONS_MAX];
-    std::copy(std::begin(map_joybutton), std::end(map_joybutton), saved);
-    action recorder;
-    action_init(&recorder, button_record_function);
-    std::fill(std::begin(map_joybutton), std::end(map_joybutton), &recorder);
+    button_recorder recorder;
+    std::vector<recorded_button> &recorded_buttons = recorder.events;
 
     for (const key_case &c : key_cases) {
         SCOPED_TRACE(c.key);
@@ -275,8 +191,6 @@ TEST_F(ControlsTest, NineteenKeysArePostedAsTheirButtonsWithinTheSameDispatch)
     }
     EXPECT_TRUE(recorded_buttons.empty());
     EXPECT_EQ(controls_state_get(), before);
-
-    std::copy(std::begin(saved), std::end(saved), map_joybutton);
 }
 
 TEST_F(ControlsTest, HeldDDrawsLikeB)

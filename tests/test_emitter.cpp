@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include "emitter.h"
+#include "main.h"
 #include "pen.h"
 
 namespace {
@@ -69,11 +70,8 @@ protected:
     void SetUp() override
     {
         FieldTest::SetUp();
-        pen_init_default();
-        emitter_init(&emitter_sand, element_sand_ptr, 0.3f, 64, 5, true);
-        emitter_init(&emitter_water, element_water_ptr, 0.3f, 128, 5, true);
-        emitter_init(&emitter_oil, element_oil_ptr, 0.3f, 192, 5, true);
-        emitter_init(&emitter_salt, element_salt_ptr, 0.3f, 256, 5, true);
+        // The pen and the four emitters as the program starts them.
+        main_modules_init(SDL_GetVideoSurface());
     }
 
     std::vector<emitter_state> all_states() const
@@ -209,6 +207,7 @@ TEST_F(EmitterTest, ToggleSwitchesTheSelectedEmitterOnPressesOnly)
 // rather than 0, so the emitter still pours below a threshold of 16.
 TEST_F(EmitterTest, FlowStepsAddUpInSinglePrecisionAndClamp)
 {
+    const emitter salt_at_start_up = emitter_salt;
     pen_paint_element_set(element_salt_ptr);
     for (int i = 0; i < 6; ++i) {
         action_invoke(emitter_selected_action_flow_decrease_ptr, &press);
@@ -224,7 +223,7 @@ TEST_F(EmitterTest, FlowStepsAddUpInSinglePrecisionAndClamp)
     action_invoke(emitter_selected_action_flow_decrease_ptr, &press);
     EXPECT_EQ(float_bits(emitter_salt.flow), 0u);
 
-    emitter_init(&emitter_salt, element_salt_ptr, 0.3f, 256, 5, true);
+    emitter_salt = salt_at_start_up;
     for (int i = 0; i < 13; ++i) {
         action_invoke(emitter_selected_action_flow_increase_ptr, &press);
         EXPECT_LT(emitter_salt.flow, 1.0f);

@@ -10,43 +10,10 @@
 
 namespace {
 
-// The bounds of the movement chances, each tested as r < p: the highest draw that
-// passes and the lowest that fails.
-constexpr std::uint32_t REST = 0x09D89D88;
-constexpr std::uint32_t NO_REST = 0x09D89D89;
-constexpr std::uint32_t STRAIGHT = 0x6FFFFFFE;
-constexpr std::uint32_t NOT_STRAIGHT = 0x6FFFFFFF;
-constexpr std::uint32_t REST_BEFORE_SLIDING = 0x73333331;
-constexpr std::uint32_t SLIDE = 0x73333332;
-// The side coin: a true draw tries the left side first.
-constexpr std::uint32_t LEFT_FIRST = 1;
-constexpr std::uint32_t RIGHT_FIRST = 0;
-// Nothing and steam have resistance 0: they yield to every draw, the highest included.
-constexpr std::uint32_t YIELD_ANY = 0x7fffffff;
-constexpr std::uint32_t WATER_YIELDS = 0x5fffffff;
-constexpr std::uint32_t WATER_HOLDS = 0x5ffffffe;
-constexpr std::uint32_t OIL_YIELDS = 0x6fffffff;
-constexpr std::uint32_t OIL_HOLDS = 0x6ffffffe;
-
-constexpr particle MOVED = PARTICLE_MOVED_FLAG;
-constexpr particle TRANSFORMED = PARTICLE_TRANSFORMED_FLAG;
-
-// A transformation step of steam or fire among nothing that changes nothing: the
-// orthogonal table, two exchanges of an entry with itself, four failing examinations.
-// The direction tables thus keep their order for every later test in the process.
-const std::vector<std::uint32_t> QUIET_TRANSFORM = {1, 0, 0, 0, 0, 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
-
 std::vector<std::uint32_t> join(std::vector<std::uint32_t> first, const std::vector<std::uint32_t> &second)
 {
     first.insert(first.end(), second.begin(), second.end());
     return first;
-}
-
-// An empty, fresh field between the cases of one test.
-void field_reset()
-{
-    sandbox_clear();
-    sandbox_sectors_update();
 }
 
 int field_count(std::uint32_t element)
@@ -417,7 +384,7 @@ TEST_F(MovementTest, RisingParticleEnteringAStillSectorIsVisitedThere)
     ASSERT_FALSE(above.changed_flag);
     step_run(step_draws({
         {96, join(QUIET_TRANSFORM, {NO_REST, YIELD_ANY, STRAIGHT})},
-        {95, {1, 0, 0, 0, 0, 0x83125, 0x7fffffff, 0x7fffffff, 0x7fffffff}},
+        {95, transform_draws(NORMAL, NO_EXCHANGE, {just_below(prob_cons(1, 4000)), FAIL, FAIL, FAIL})},
     }));
     EXPECT_EQ(sandbox_particle_get(100, 95), ELEMENT_WATER);
     EXPECT_EQ(field_count(ELEMENT_WATER), 1);
@@ -432,8 +399,8 @@ TEST_F(MovementTest, FireThatBurnsOutInItsTurnStillMovesAsNothing)
 {
     sandbox_particle_set(100, 100, ELEMENT_FIRE);
     sandbox_particle_set(100, 99, ELEMENT_WATER);
-    ScriptedDraws draws{1, 0, 0, 0, 0, 0x147ae13, 0x7fffffff, 0x7fffffff, 0x7fffffff,
-                        NO_REST, WATER_YIELDS, STRAIGHT};
+    const std::uint32_t burns_out = just_below(prob_cons(1, 100));
+    ScriptedDraws draws{NORMAL, 0, 0, 0, 0, burns_out, FAIL, FAIL, FAIL, NO_REST, WATER_YIELDS, STRAIGHT};
     neighbourhood_update(100, 100);
     EXPECT_EQ(draws.remaining(), 0u);
     EXPECT_EQ(sandbox_particle_get(100, 100), ELEMENT_WATER | MOVED);

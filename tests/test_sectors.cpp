@@ -8,12 +8,11 @@
 #include <SDL.h>
 
 #include "particle-counter.h"
+#include "step_draws.h"
 
 namespace {
 
 constexpr int NO_SECTOR = -1;
-constexpr particle TRANSFORMED = PARTICLE_TRANSFORMED_FLAG;
-constexpr particle MOVED = PARTICLE_MOVED_FLAG;
 
 int sector_index(const sandbox_sector *sector)
 {

@@ -71,8 +71,9 @@ private:
     void event_post()
     {
         // The emulating keys, without Space (clear) and Return (quit), which have their own share.
-        static constexpr std::array<std::uint16_t, 17> keys = {264, 263, 260, 257, 258, 259, 262, 265, 101,
-                                                                113, 97,  100, 119, 115, 270, 269, 261};
+        static constexpr std::array<SDLKey, 17> keys = {
+            SDLK_KP8, SDLK_KP7, SDLK_KP4, SDLK_KP1, SDLK_KP2, SDLK_KP3, SDLK_KP6,     SDLK_KP9,     SDLK_e,
+            SDLK_q,   SDLK_a,   SDLK_d,   SDLK_w,   SDLK_s,   SDLK_KP_PLUS, SDLK_KP_MINUS, SDLK_KP5};
         const std::uint32_t pick = uniform(0, 999);
         SDL_Event event = {};
         if (pick < 300) {

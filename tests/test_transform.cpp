@@ -11,31 +11,11 @@
 
 namespace {
 
-constexpr particle MOVED = PARTICLE_MOVED_FLAG;
-constexpr particle TRANSFORMED = PARTICLE_TRANSFORMED_FLAG;
-
-// The table choice is the lowest bit of its draw: odd picks the orthogonal table.
-constexpr std::uint32_t NORMAL = 1;
-constexpr std::uint32_t DIAGONAL = 0x7ffffffe;
-// Two exchanges of an entry with itself leave a table as it is. Every test here that
-// exchanges entries for real undoes it, so the tables keep their first order for the
-// next test even when all tests share one process.
-constexpr std::array<std::uint32_t, 4> NO_EXCHANGE = {0, 0, 0, 0};
-// Fails every examination that is not certain.
-constexpr std::uint32_t FAIL = 0x7fffffff;
-constexpr std::uint32_t REST = 0x09D89D88;
+// Every test starts from the neighbour orders of program start (FieldTest), and
+// field_reset puts them back between the cases of one test.
 
 // Neighbours of the orthogonal table in its first order: below, right, above, left.
 constexpr std::array<std::pair<int, int>, 4> ORTHOGONAL = {{{0, 1}, {1, 0}, {0, -1}, {-1, 0}}};
-
-std::vector<std::uint32_t> transform_draws(std::uint32_t table, std::array<std::uint32_t, 4> exchanges,
-                                           std::initializer_list<std::uint32_t> examinations)
-{
-    std::vector<std::uint32_t> draws = {table};
-    draws.insert(draws.end(), exchanges.begin(), exchanges.end());
-    draws.insert(draws.end(), examinations.begin(), examinations.end());
-    return draws;
-}
 
 // Runs one call on exactly these draws.
 void transform_run(std::int32_t x, std::int32_t y, const std::vector<std::uint32_t> &draws)
@@ -44,12 +24,6 @@ void transform_run(std::int32_t x, std::int32_t y, const std::vector<std::uint32
     neighbourhood_transform(x, y);
     EXPECT_EQ(random_script_remaining(), 0u) << "scripted draws left unused by the call";
     random_script_clear();
-}
-
-void field_reset()
-{
-    sandbox_clear();
-    sandbox_sectors_update();
 }
 
 class TransformTest : public FieldTest {};
@@ -383,6 +357,18 @@ TEST_F(TransformTest, DirectionTablesKeepTheirOrderFromCallToCall)
     EXPECT_EQ(examination_order(DIAGONAL, {0, 1, 2, 2}), order({{1, -1}, {1, 1}, {-1, -1}, {-1, 1}}));
     EXPECT_EQ(examination_order(DIAGONAL, {1, 0, 3, 3}), diagonal_first_order);
     EXPECT_EQ(examination_order(NORMAL, NO_EXCHANGE), below_right_above_left);
+}
+
+// The reset puts both tables back in their start-up order, whatever exchanges came before.
+TEST_F(TransformTest, NeighbourOrdersResetRestoresTheStartUpOrder)
+{
+    using order = std::vector<std::pair<int, int>>;
+    examined_direction(NORMAL, {1, 2, 0, 3}, 0);
+    examined_direction(DIAGONAL, {0, 1, 2, 3}, 0);
+    ASSERT_NE(examination_order(NORMAL, NO_EXCHANGE), order({{0, 1}, {1, 0}, {0, -1}, {-1, 0}}));
+    sandbox_neighbour_orders_reset();
+    EXPECT_EQ(examination_order(NORMAL, NO_EXCHANGE), order({{0, 1}, {1, 0}, {0, -1}, {-1, 0}}));
+    EXPECT_EQ(examination_order(DIAGONAL, NO_EXCHANGE), order({{1, 1}, {1, -1}, {-1, -1}, {-1, 1}}));
 }
 
 // ---- The gate in a cell's turn

@@ -7,7 +7,11 @@ it with real key presses and pointer motion and reads the window back. Every che
 for what it expects to see, up to a time-out, so it holds on slow and fast machines.
 
     desktop.py --program build/grittle --colours build/tests/grittle-colours \
-        --run-script scripts/run [--artefacts DIR] [--scene docs/screenshot.png]
+        --run-script scripts/run --virtual-pad build/tests/libgrittle-virtual-pad.so \
+        [--artefacts DIR] [--scene docs/screenshot.png]
+
+The gamepad session preloads the virtual pad into the game, which SDL 2 then shows as a
+game controller in joystick 0, and plays it through a pipe.
 
 With --scene it builds a scene with the pen and the emitters instead and saves a
 screenshot of it (the README's picture).
@@ -23,7 +27,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import (FIELD_HEIGHT, FIELD_WIDTH, Classifier, Failure, Game, Input,  # noqa: E402
-                      Window, XServer, load_palette)
+                      OtherWindow, VirtualPad, Window, XServer, load_palette)
 
 SCALE = 3            # the window scaling that scripts/run asks for
 PEN_RADIUS = 2       # the pen's radius at start-up
@@ -81,16 +85,23 @@ def difference(seen, expected):
 # --- a session: one X server, one run of the game ---
 
 class Session:
-    def __init__(self, options, classifier, name):
+    def __init__(self, options, classifier, name, with_pad=False):
         self.options = options
         self.name = name
         self.server = None
         self.game = None
+        if with_pad and not options.virtual_pad:
+            raise Failure("the gamepad session needs --virtual-pad")
+        self.pad = VirtualPad(options.virtual_pad) if with_pad else None
         artefacts = options.artefacts
-        self.server = XServer(os.path.join(artefacts, name + "-xvfb.log"))
         try:
+            self.server = XServer(os.path.join(artefacts, name + "-xvfb.log"))
             self.game = Game(options.run_script, options.program, self.server.name,
-                             os.path.join(artefacts, name + "-stdout.txt"))
+                             os.path.join(artefacts, name + "-stdout.txt"),
+                             settings=self.pad.settings() if self.pad else None,
+                             pass_fds=(self.pad.read_fd,) if self.pad else ())
+            if self.pad:
+                self.pad.started()
             self.window = Window.find(self.server, classifier, "Grittle", timeout=20.0)
         except BaseException:
             self.close()
@@ -179,6 +190,8 @@ class Session:
         self.walls = expected
 
     def close(self):
+        if self.pad is not None:
+            self.pad.close()
         if self.game is not None:
             self.game.close()
         if self.server is not None:
@@ -242,29 +255,41 @@ def check_radius(session):
     session.input.press("e")      # back to 2
 
 
-def check_keypad(session):
-    start = (10, 120)
+def keypad_stroke(session, start, key, moves, reach, band):
+    """Holds d and a keypad key that moves the pen right or down from start until the
+    stroke reaches the cell row or column reach; the stroke must then be a straight band
+    from start to wherever the pen stopped, with nothing painted anywhere else."""
+    x0, y0 = start
+    along_x = key == KEYPAD_RIGHT
+    # The cells of the band's row or column, and its cross-section a radius either side.
+    if along_x:
+        region, axis, line = (0, y0 - 4, FIELD_WIDTH - 1, y0 + 4), "column", range(FIELD_WIDTH)
+        cross = lambda at: [(at, y) for y in range(y0 - PEN_RADIUS, y0 + PEN_RADIUS + 1)]
+    else:
+        region, axis, line = (x0 - 4, 0, x0 + 4, FIELD_HEIGHT - 1), "row", range(FIELD_HEIGHT)
+        cross = lambda at: [(x, at) for x in range(x0 - PEN_RADIUS, x0 + PEN_RADIUS + 1)]
+    reached = lambda frame: max(cell[0 if along_x else 1] for cell in frame.where("wall", *region))
     session.input.point(*start)
     session.draw_key_down()
     try:
-        session.wait("d held paints at the pen", session.walls_are(session.walls | disc(*start, 2)))
-        session.input.key_down(KEYPAD_RIGHT)
+        session.wait("d held paints at the pen", session.walls_are(session.walls | disc(*start, PEN_RADIUS)))
+        session.input.key_down(key)
         try:
-            session.wait("keypad 6 moves the pen to the right",
-                         lambda frame: None if max(x for x, y in frame.where("wall", 0, 116, 319, 124))
-                         >= 40 else "the stroke has not grown to column 40")
+            session.wait(moves, lambda frame: None if reached(frame) >= reach
+                         else "the stroke has not reached %s %d" % (axis, reach))
         finally:
-            session.input.key_up(KEYPAD_RIGHT)
+            session.input.key_up(key)
     finally:
         session.draw_key_up()
-    # The pen moved along row 120 only: the stroke is a straight band from its start to
-    # wherever the pen stopped, with nothing painted anywhere else.
     walls = session.frame().where("wall")
-    end = max(x for x in range(FIELD_WIDTH) if all((x, y) in walls for y in range(118, 123)))
-    expected = session.walls | stroke(*start, end, 120, PEN_RADIUS)
-    session.hold("the keypad stroke is a straight band along row 120",
-                 session.walls_are(expected), seconds=0.3)
+    end = max(at for at in line if all(cell in walls for cell in cross(at)))
+    expected = session.walls | stroke(x0, y0, end if along_x else x0, y0 if along_x else end, PEN_RADIUS)
+    session.hold("the keypad stroke is a straight band " + band, session.walls_are(expected), seconds=0.3)
     session.walls = expected
+
+
+def check_keypad(session):
+    keypad_stroke(session, (10, 120), KEYPAD_RIGHT, "keypad 6 moves the pen to the right", 40, "along row 120")
 
 
 def check_sand(session):
@@ -424,25 +449,7 @@ def check_mouse_button(session):
 def check_keypad_down(session):
     # The pen moves 3 cells a frame: a stroke of 160 rows takes more than 50 frames, so the
     # statistics have been printed at least once by the time it is done.
-    start = (280, 10)
-    session.input.point(*start)
-    session.draw_key_down()
-    try:
-        session.wait("d held paints at the pen", session.walls_are(session.walls | disc(*start, 2)))
-        session.input.key_down(KEYPAD_DOWN)
-        try:
-            session.wait("keypad 2 moves the pen down",
-                         lambda frame: None if max(y for x, y in frame.where("wall", 276, 0, 284, 239))
-                         >= 170 else "the stroke has not reached row 170")
-        finally:
-            session.input.key_up(KEYPAD_DOWN)
-    finally:
-        session.draw_key_up()
-    walls = session.frame().where("wall")
-    end = max(y for y in range(FIELD_HEIGHT) if all((x, y) in walls for x in range(278, 283)))
-    expected = session.walls | stroke(*start, 280, end, PEN_RADIUS)
-    session.hold("the keypad stroke is a straight band down column 280",
-                 session.walls_are(expected), seconds=0.3)
+    keypad_stroke(session, (280, 10), KEYPAD_DOWN, "keypad 2 moves the pen down", 170, "down column 280")
 
 
 def check_close_request(session):
@@ -450,12 +457,94 @@ def check_close_request(session):
     check_exit(session, "closing the window")
 
 
+# --- checks: a gamepad, played as the handheld ---
+
+def band_end_right(frame, y, x0):
+    """The last column from x0 on in which the horizontal band of a stroke along row y is whole."""
+    walls = frame.where("wall")
+    end = x0
+    while end + 1 < FIELD_WIDTH and all((end + 1, row) in walls for row in range(y - 2, y + 3)):
+        end += 1
+    return end
+
+
+def check_pad_stroke(session):
+    pad = session.pad
+    start = (40, 60)
+    session.input.point(*start)
+    session.settle()
+    pad.button(pad.B, True)
+    try:
+        session.wait("the pad's B paints at the pen", session.walls_are(session.walls | disc(*start, 2)))
+        pad.axis(pad.LEFT_X, 30000)
+        try:
+            session.wait("the left stick moves the pen right", lambda frame: None
+                         if band_end_right(frame, 60, 40) >= 150 else "the stroke has not reached column 150")
+        finally:
+            pad.axis(pad.LEFT_X, 0)
+    finally:
+        pad.button(pad.B, False)
+    session.settle()
+    expected = session.walls | stroke(*start, band_end_right(session.frame(), 60, 40), 60, PEN_RADIUS)
+    session.hold("the stick's stroke is a straight band along row 60", session.walls_are(expected), seconds=0.3)
+    session.walls = expected
+
+
+def check_pad_focus_loss(session):
+    """A pad held while the player turns to another window lets go, and leaves the pointer there."""
+    pad = session.pad
+    # Room for more than a second of the pen's travel, so that a pen still moving
+    # could not have reached the bottom by the time it is watched.
+    session.input.point(20, 20)
+    session.settle()
+    other = OtherWindow(session.server, 1100, 900)
+    pad.button(pad.B, True)
+    pad.axis(pad.LEFT_Y, 30000)
+    try:
+        session.wait("the stick takes the pen down", lambda frame: None
+                     if (20, 35) in frame.where("wall") else "the stroke has not reached row 35")
+        # The pointer stays over the game's window for now: it leaving would move the pen.
+        session.input.focus(other.id)
+        session.settle()
+        walls = session.frame().where("wall")
+        session.hold("without the focus the pen stands and draws no more", session.walls_are(walls), seconds=0.5)
+        session.input.point_screen(1130, 930)
+        session.hold("nor draws when the pointer leaves", session.walls_are(walls), seconds=0.3)
+        if session.input.pointer_at() != (1130, 930):
+            raise Failure("the pointer was pulled to %s, away from the other window" % (session.input.pointer_at(),))
+        # Let go of the pad out of the game's sight, then back to the game: nothing moves.
+        pad.axis(pad.LEFT_Y, 0)
+        pad.button(pad.B, False)
+        session.input.point(200, 200)
+        session.input.focus()
+        session.settle()
+        session.hold("back in the game the pen still stands", session.walls_are(walls), seconds=0.3)
+    finally:
+        pad.axis(pad.LEFT_Y, 0)
+        pad.button(pad.B, False)
+        session.input.focus()
+    session.walls = walls
+
+
+# SDL 2 reads the pad's state once a frame: a press must last a few frames to be seen.
+def check_pad_guide_then_start(session):
+    pad = session.pad
+    pad.button(pad.GUIDE, True)
+    session.settle()
+    pad.button(pad.GUIDE, False)
+    session.settle(frames=5)
+    pad.button(pad.START, True)
+    check_exit(session, "the pad's start")
+
+
+# Each session: its name, whether a virtual pad is plugged in, and its checks in order.
 SESSIONS = (
-    ("play", (check_window, check_streams, check_wall_stroke, check_radius, check_keypad,
-              check_sand, check_water, check_emitter_toggle, check_emitter_flow,
-              check_previous_element, check_clear, check_return_quits)),
-    ("close", (check_window, check_streams, check_protocols, check_mouse_button,
-               check_keypad_down, check_close_request)),
+    ("play", False, (check_window, check_streams, check_wall_stroke, check_radius, check_keypad,
+                     check_sand, check_water, check_emitter_toggle, check_emitter_flow,
+                     check_previous_element, check_clear, check_return_quits)),
+    ("close", False, (check_window, check_streams, check_protocols, check_mouse_button,
+                      check_keypad_down, check_close_request)),
+    ("pad", True, (check_streams, check_pad_stroke, check_pad_focus_loss, check_pad_guide_then_start)),
 )
 
 
@@ -519,11 +608,11 @@ def make_scene(options, classifier):
 
 def run_suite(options, classifier):
     passed = failed = skipped = 0
-    for name, checks in SESSIONS:
+    for name, with_pad, checks in SESSIONS:
         session = None
         remaining = list(checks)
         try:
-            session = Session(options, classifier, name)
+            session = Session(options, classifier, name, with_pad)
             while remaining:
                 check = remaining[0]
                 started = time.monotonic()
@@ -553,6 +642,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--colours", required=True)
     parser.add_argument("--run-script", required=True)
+    parser.add_argument("--virtual-pad", help="the preloadable virtual pad, for the gamepad session")
     parser.add_argument("--artefacts", default="e2e")
     parser.add_argument("--scene", help="save a screenshot of a built scene here instead of testing")
     options = parser.parse_args()

@@ -117,20 +117,22 @@ class Game:
 
     # Settings that scripts/run chooses; the test wants its choices, not the caller's.
     _RUN_SETTINGS = ("SDL12COMPAT_WINDOW_SCALING", "SDL12COMPAT_SCALE_METHOD",
-                     "SDL12COMPAT_SYNC_TO_VBLANK")
+                     "SDL12COMPAT_SYNC_TO_VBLANK", "SDL12COMPAT_USE_GAME_CONTROLLERS")
 
-    def __init__(self, run_script, program, display_name, output_path):
+    def __init__(self, run_script, program, display_name, output_path, settings=None, pass_fds=()):
+        """settings: further environment variables for the game; pass_fds: descriptors it inherits."""
         environment = dict(os.environ)
         for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XAUTHORITY") + self._RUN_SETTINGS:
             environment.pop(name, None)
         environment["DISPLAY"] = display_name
+        environment.update(settings or {})
         self.output_path = output_path
         self._output = open(output_path, "wb")
         self._errors_path = output_path + ".stderr"
         self._errors = open(self._errors_path, "wb")
         self.process = subprocess.Popen(
             [run_script, program], env=environment, stdin=subprocess.DEVNULL,
-            stdout=self._output, stderr=self._errors, preexec_fn=_child_setup)
+            stdout=self._output, stderr=self._errors, preexec_fn=_child_setup, pass_fds=pass_fds)
 
     def running(self):
         return self.process.poll() is None
@@ -338,6 +340,60 @@ class Window:
         self.connection.flush()
 
 
+class VirtualPad:
+    """A game controller in the game's own SDL 2 (tests/e2e/virtual_pad.cpp, preloaded),
+    played through a pipe, numbered as the standard layout numbers its inputs."""
+
+    A, B, X, Y, BACK, GUIDE, START = 0, 1, 2, 3, 4, 5, 6
+    LEFT_X, LEFT_Y = 0, 1
+
+    def __init__(self, library):
+        self.library = library
+        self.read_fd, write_fd = os.pipe()
+        self._commands = os.fdopen(write_fd, "w")
+
+    def settings(self):
+        return {"LD_PRELOAD": self.library, "GRITTLE_VIRTUAL_PAD_FD": str(self.read_fd)}
+
+    def started(self):
+        """The game holds its own end of the pipe now."""
+        os.close(self.read_fd)
+        self.read_fd = None
+
+    def button(self, number, pressed):
+        self._send("button %d %d" % (number, 1 if pressed else 0))
+
+    def axis(self, number, value):
+        self._send("axis %d %d" % (number, value))
+
+    def _send(self, command):
+        self._commands.write(command + "\n")
+        self._commands.flush()
+
+    def close(self):
+        if self.read_fd is not None:
+            os.close(self.read_fd)
+            self.read_fd = None
+        try:
+            self._commands.close()
+        except OSError:
+            pass   # the game has gone: nobody reads the pipe any more
+
+
+class OtherWindow:
+    """A small window of another program, away from the game's, that can take the focus."""
+
+    def __init__(self, server, x, y, size=64):
+        screen = server.connection.screen()
+        self.connection = server.connection
+        self.window = screen.root.create_window(x, y, size, size, 0, screen.root_depth,
+                                                background_pixel=screen.white_pixel)
+        self.window.set_wm_name("other")
+        self.window.map()
+        self.connection.sync()
+        self.id = self.window.id
+
+
 class Input:
     """Real key presses and pointer motion through the X server (xdotool, XTEST)."""
 
@@ -350,8 +406,18 @@ class Input:
         subprocess.run(["xdotool"] + [str(a) for a in arguments], env=self.environment,
                        check=True, stdout=subprocess.DEVNULL)
 
-    def focus(self):
-        self.xdotool("windowfocus", "--sync", self.window.id)
+    def focus(self, window_id=None):
+        """Gives the input focus to the game's window, or to another one."""
+        self.xdotool("windowfocus", "--sync", window_id if window_id is not None else self.window.id)
+
+    def point_screen(self, x, y):
+        """Moves the pointer to screen pixel (x, y), wherever the game's window is."""
+        self.xdotool("mousemove", x, y)
+
+    def pointer_at(self):
+        """The pointer's screen position."""
+        reply = self.window.connection.screen().root.query_pointer()
+        return reply.root_x, reply.root_y
 
     def point_pixel(self, x, y):
         """Moves the pointer to window pixel (x, y)."""
