@@ -28,13 +28,16 @@ test: build
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j$(JOBS)
 
 # libFuzzer on scripts of player input for FUZZ_SECONDS, from the committed seeds in
-# fuzz/corpus; what it finds goes to $(FUZZ_DIR)/findings and fails the target.
+# fuzz/corpus; what it finds goes to $(FUZZ_DIR)/findings and fails the target. Its
+# length control would keep inputs short for most of a run: long scripts are allowed
+# from the start.
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DGRITTLE_FUZZ=ON -DGRITTLE_TESTS=OFF
 	@cmake --build $(FUZZ_DIR) --target fuzz_frames -j$(JOBS)
 	@mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
 	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $(FUZZ_DIR)/fuzz/fuzz_frames -max_total_time=$(FUZZ_SECONDS) \
-	  -max_len=1024 -timeout=120 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/findings/ \
+	  -max_len=2048 -len_control=0 -timeout=120 -close_fd_mask=1 -print_final_stats=1 \
+	  -artifact_prefix=$(FUZZ_DIR)/findings/ \
 	  $(FUZZ_DIR)/corpus fuzz/corpus
 
 # Timings of the benchmark scenes and floors, then their instruction counts under callgrind.

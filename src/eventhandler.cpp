@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "display.h"
+#include "eventqueue.h"
 #include "gamepad.h"
 #include "main.h"
 #include "pen.h"
@@ -18,6 +19,7 @@ action *action_quit_ptr = &action_quit;
 
 void eventhandler_init_default()
 {
+    event_queue_init();
 }
 
 void eventhandler_quit_map(action *action_ptr)
@@ -139,10 +141,14 @@ static void eventhandler_event_dispatch(const SDL_Event *event_ptr)
     }
 }
 
+// SDL's queue holds what the program posts, such as the button a key stands for, and
+// is emptied before each event from the program's own: a posted event is dispatched
+// right after the one that posted it, and SDL's queue never holds more than one
+// event's posts. Polling pumps SDL's input into the program's queue.
 void eventhandler_process_events()
 {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (SDL_PollEvent(&event) || event_queue_take(&event)) {
         eventhandler_event_dispatch(&event);
     }
 }

@@ -10,13 +10,15 @@ void fps_counter_init(std::int32_t timestamp)
 
 void fps_counter_frame_timestamp_push(std::int32_t timestamp)
 {
-    if (timestamp < fps_counter.last_timestamp) {
+    // The tick count wraps (its signed value at 2^31 ms, after 24.8 days; the count
+    // itself at 2^32), so timestamps are compared by the time elapsed between them,
+    // taken modulo 2^32: a timestamp is earlier when that time is negative.
+    const std::int32_t elapsed = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(timestamp) - static_cast<std::uint32_t>(fps_counter.last_timestamp));
+    if (elapsed < 0) {
         return;
     }
-    // Taken in 32 unsigned bits: the difference of two timestamps far apart would
-    // overflow a signed subtraction.
-    fps_counter.durations[fps_counter.index] = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(timestamp) - static_cast<std::uint32_t>(fps_counter.last_timestamp));
+    fps_counter.durations[fps_counter.index] = elapsed;
     fps_counter.last_timestamp = timestamp;
     fps_counter.index = (fps_counter.index + 1) % fps_counter.length;
 }

@@ -14,6 +14,7 @@ struct fps_counter_record {
 extern fps_counter_record fps_counter;
 
 void fps_counter_init(std::int32_t timestamp);
-// A timestamp below the last accepted one is dropped.
+// A timestamp earlier than the last accepted one is dropped; earlier by the time
+// elapsed between them, so the counter works across the tick count's wrap.
 void fps_counter_frame_timestamp_push(std::int32_t timestamp);
 std::int32_t fps_counter_framerate_get();

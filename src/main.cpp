@@ -1,10 +1,14 @@
 // main.cpp: start-up, the frame loop and the hand-back to the handheld's menu program.
 #include "main.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "controls.h"
@@ -35,6 +39,47 @@ constexpr int EMITTER_WIDTH = 5;
 const char MENU_DIRECTORY[] = "/usr/gp2x";
 const char MENU_PROGRAM[] = "/usr/gp2x/gp2xmenu";
 
+// SIGPIPE's disposition as the program found it, given back to the menu program.
+struct sigaction broken_pipe_inherited;
+
+// The terminal has closed: end as a termination request does. SDL turns SIGTERM into
+// a quit event where it was free to install its handler; raising it is safe here.
+void main_hangup_handle(int)
+{
+    std::raise(SIGTERM);
+}
+
+// The off-screen and dummy drivers of SDL 2 show nothing: where no driver was asked
+// for, getting one of them means that no window could be had.
+bool main_video_driver_windowless_test()
+{
+    const char *const requested = std::getenv("SDL_VIDEODRIVER");
+    if (requested != nullptr && requested[0] != '\0') {
+        return false;
+    }
+    char driver[32] = "";
+    if (SDL_VideoDriverName(driver, sizeof driver) == nullptr) {
+        return false;
+    }
+    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+// Why no window could be had, in the words of the settings a person can check.
+void main_windowless_reason_get(char *reason_dst, std::size_t size)
+{
+    const char *const x_display = std::getenv("DISPLAY");
+    const char *const wayland_display = std::getenv("WAYLAND_DISPLAY");
+    if (x_display != nullptr && x_display[0] != '\0') {
+        std::snprintf(reason_dst, size, "no window: the X display \"%s\" does not answer", x_display);
+    } else if (wayland_display != nullptr && wayland_display[0] != '\0') {
+        std::snprintf(reason_dst, size, "no window: the Wayland display \"%s\" does not answer", wayland_display);
+    } else {
+        std::snprintf(reason_dst, size,
+                      "no window: no display is set (neither DISPLAY nor WAYLAND_DISPLAY); "
+                      "SDL_VIDEODRIVER=dummy runs without one");
+    }
+}
+
 }  // namespace
 
 void action_quit_function(action *, const SDL_Event *)
@@ -62,6 +107,13 @@ SDL_Surface *main_sdl_init()
         SDL_Quit();
         std::exit(1);
     }
+    if (main_video_driver_windowless_test()) {
+        char reason[256];
+        main_windowless_reason_get(reason, sizeof reason);
+        std::fprintf(stderr, "Unable to set video mode: %s\n", reason);
+        SDL_Quit();
+        std::exit(1);
+    }
     SDL_WM_SetCaption("Grittle", nullptr);
     gamepad_joystick_init(SDL_JoystickOpen(0));
     return surface;
@@ -85,9 +137,44 @@ void main_modules_init(SDL_Surface *surface)
     controls_map();
 }
 
+void main_standard_descriptors_open()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // open takes the lowest free descriptor, which is fd: those below it are open.
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+void main_signals_init()
+{
+    // A write into a pipe whose reader has gone then fails with an error instead of
+    // ending the process; the frame loop stops the statistics on it.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &broken_pipe_inherited);
+    // A hang-up ignored by whoever started the game (nohup) stays ignored.
+    struct sigaction hangup = {};
+    sigaction(SIGHUP, nullptr, &hangup);
+    if (hangup.sa_handler == SIG_DFL) {
+        hangup.sa_handler = main_hangup_handle;
+        sigemptyset(&hangup.sa_mask);
+        hangup.sa_flags = SA_RESTART;
+        sigaction(SIGHUP, &hangup, nullptr);
+    }
+}
+
 void init()
 {
+    main_standard_descriptors_open();
     SDL_Surface *const surface = main_sdl_init();
+    main_signals_init();
     random_seed(static_cast<std::uint32_t>(std::time(nullptr)));
     main_modules_init(surface);
 }
@@ -110,7 +197,8 @@ void main_frame_run(std::uint32_t frame_number)
     sandbox_display_update();
     SDL_Flip(screen);
     fps_counter_frame_timestamp_push(static_cast<std::int32_t>(SDL_GetTicks()));
-    if (frame_number % STATISTICS_PERIOD == 0) {
+    // Once a write has failed (a closed pipe), the statistics end; the game plays on.
+    if (frame_number % STATISTICS_PERIOD == 0 && !std::ferror(stdout)) {
         std::printf("FPS: %i\n", fps_counter_framerate_get());
         std::printf("Particle count: %i\n", sandbox_particles_count());
     }
@@ -134,5 +222,6 @@ void cleanup()
     if (chdir(MENU_DIRECTORY) != 0) {
         // Nothing to do: the exec below fails too, and the program ends normally.
     }
+    sigaction(SIGPIPE, &broken_pipe_inherited, nullptr);
     execl(MENU_PROGRAM, MENU_PROGRAM, static_cast<char *>(nullptr));
 }

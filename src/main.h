@@ -8,13 +8,22 @@
 extern bool done_flag;
 extern action action_quit;
 
-// The start-up sequence: main_sdl_init, the clock seed, then main_modules_init.
-// Exits with status 1 when no video mode can be set.
+// The start-up sequence: the standard descriptors, main_sdl_init, the signals, the
+// clock seed, then main_modules_init. Exits with status 1 when no video mode can be set.
 void init();
+// Descriptors 0 to 2 that are closed are opened onto /dev/null, so that the files SDL
+// opens (on a desktop its connection to the display) cannot take their numbers and
+// receive what the program writes to standard output and error.
+void main_standard_descriptors_open();
+// SIGPIPE ignored, so that a closed pipe on standard output ends only the statistics;
+// SIGHUP, unless it is ignored, ends the game as SIGTERM does. cleanup gives SIGPIPE
+// back as it was found.
+void main_signals_init();
 // SDL's part of start-up: SDL itself (with SDL 2's game-controller subsystem first,
 // where SDL 1.2 runs over SDL 2), the 320 x 240 16-bit surface, the caption and
 // joystick 0, told whether it is a controller to translate. Returns the surface;
-// exits with status 1 when none can be had.
+// exits with status 1 when none can be had, or when no driver was asked for and SDL
+// could find only a windowless one.
 SDL_Surface *main_sdl_init();
 // The program's own part of start-up, on the given surface: every module as the
 // program starts it, the random source left as it is. init calls it once; the tests,

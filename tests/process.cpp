@@ -23,18 +23,24 @@ std::vector<std::string> environment_with(std::initializer_list<std::string> set
     for (char **entry = environ; *entry != nullptr; ++entry) {
         const std::string_view current = *entry;
         const bool replaced = std::any_of(settings.begin(), settings.end(), [current](const std::string &setting) {
-            return current.starts_with(std::string_view(setting).substr(0, setting.find('=') + 1));
+            const std::size_t end = setting.find('=');
+            const std::string name = end == std::string::npos ? setting : setting.substr(0, end);
+            return current.starts_with(name + "=");
         });
         if (!replaced) {
             environment.emplace_back(current);
         }
     }
-    environment.insert(environment.end(), settings.begin(), settings.end());
+    for (const std::string &setting : settings) {
+        if (setting.find('=') != std::string::npos) {
+            environment.push_back(setting);
+        }
+    }
     return environment;
 }
 
 bool child_process::start(const std::string &program, const std::vector<std::string> &environment, int stdout_fd,
-                          int stderr_fd, const std::string &directory)
+                          int stderr_fd, const std::string &directory, bool stdin_closed)
 {
     std::vector<char *> envp;
     for (const std::string &entry : environment) {
@@ -48,17 +54,28 @@ bool child_process::start(const std::string &program, const std::vector<std::str
         // A stray child must not go on running, nor saving pictures, after the test.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         // SDL turns SIGINT and SIGTERM into quit events only where they are not
-        // ignored, and the test runner may have inherited them ignored or blocked.
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
+        // ignored, and the test runner may have inherited them (and SIGHUP and
+        // SIGPIPE, which the program handles too) ignored or blocked.
+        for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            std::signal(number, SIG_DFL);
+        }
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         if (!directory.empty() && chdir(directory.c_str()) != 0) {
             _exit(126);
         }
-        dup2(stdout_fd, STDOUT_FILENO);
-        dup2(stderr_fd, STDERR_FILENO);
+        const int descriptors[][2] = {{stdout_fd, STDOUT_FILENO}, {stderr_fd, STDERR_FILENO}};
+        for (const auto &[given, standard] : descriptors) {
+            if (given < 0) {
+                close(standard);
+            } else {
+                dup2(given, standard);
+            }
+        }
+        if (stdin_closed) {
+            close(STDIN_FILENO);
+        }
         execve(program.c_str(), argv, envp.data());
         _exit(127);
     }

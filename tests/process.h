@@ -11,7 +11,7 @@
 inline constexpr char PROGRAM[] = "./grittle";
 
 // The current environment with each NAME=value setting put in place of the
-// variable's own value, or added where the variable is unset.
+// variable's own value, or added where the variable is unset; a bare NAME unsets it.
 std::vector<std::string> environment_with(std::initializer_list<std::string> settings);
 
 // A program running as a child. It never outlives the test, and a test that
@@ -24,9 +24,11 @@ public:
     ~child_process();
 
     // Starts the program with this environment, its standard output and error on
-    // the given descriptors, in the directory (empty: the test's own).
+    // the given descriptors (a negative one: closed), in the directory (empty: the
+    // test's own), with the test's standard input or none.
     bool start(const std::string &program, const std::vector<std::string> &environment, int stdout_fd,
-               int stderr_fd, const std::string &directory = "");
+               int stderr_fd, const std::string &directory = "", bool stdin_closed = false);
+    pid_t pid() const { return pid_; }
     bool running();
     void signal(int number);
     // The wait status once the child has ended within the timeout.

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include "display.h"
+#include "eventqueue.h"
 #include "gp2xstick.h"
 #include "main.h"
 #include "pen.h"
@@ -138,9 +139,13 @@ void push_mouse_motion(Uint16 x, Uint16 y)
 
 int pending_mouse_motions()
 {
+    // SDL delivers motions, the warp's among them, into the program's own queue.
     SDL_PumpEvents();
-    SDL_Event events[8];
-    return SDL_PeepEvents(events, 8, SDL_PEEKEVENT, SDL_MOUSEMOTIONMASK);
+    int motions = 0;
+    for (int i = 0; i < event_queue.count; ++i) {
+        motions += event_queue.events[(event_queue.head + i) % EVENT_QUEUE_CAPACITY].type == SDL_MOUSEMOTION;
+    }
+    return motions;
 }
 
 void input_frame_run()

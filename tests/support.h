@@ -63,7 +63,7 @@ void push(SDL_Event event);
 void push_joybutton(Uint8 button, bool down);
 void push_key(SDLKey key, bool down);
 void push_mouse_motion(Uint16 x, Uint16 y);
-// The pointer motions waiting on the queue, after a pump.
+// The pointer motions waiting on the program's queue, after a pump.
 int pending_mouse_motions();
 
 // The input half of a frame, in the frame loop's order: events, stick, pen.

@@ -83,6 +83,43 @@ TEST(FpsCounterRing, TheTwentyFirstPushOverwritesSlotZero)
     }
 }
 
+// SDL's tick count is unsigned and passes 2^31 ms after 24.8 days and 2^32 after
+// 49.7; held as signed 32-bit it jumps from the largest value to the smallest and then
+// from -1 to 0. Durations are elapsed times, so both jumps must measure like any other.
+struct wrap_case {
+    const char *what;
+    std::uint32_t start_ticks;
+};
+
+constexpr wrap_case wrap_cases[] = {
+    {"across 2^31 ms, where the signed value turns negative", 0x80000000u - 40},
+    {"across 2^32 ms, where the tick count starts again at 0", 0xffffffffu - 40},
+};
+
+TEST(FpsCounterRing, FramesAcrossTheTickWrapMeasureTheirDurations)
+{
+    for (const wrap_case &c : wrap_cases) {
+        SCOPED_TRACE(c.what);
+        fps_counter_init(static_cast<std::int32_t>(c.start_ticks));
+        std::uint32_t ticks = c.start_ticks;
+        for (int i = 0; i < FPS_COUNTER_LENGTH; ++i) {
+            ticks += 17;
+            fps_counter_frame_timestamp_push(static_cast<std::int32_t>(ticks));
+        }
+        EXPECT_EQ(fps_counter.index, 0);
+        EXPECT_EQ(fps_counter.last_timestamp, static_cast<std::int32_t>(ticks));
+        for (int i = 0; i < FPS_COUNTER_LENGTH; ++i) {
+            EXPECT_EQ(fps_counter.durations[i], 17) << "slot " << i;
+        }
+        EXPECT_EQ(fps_counter_framerate_get(), 58);
+
+        // Past the wrap, a timestamp 1 ms before the last is still an earlier one.
+        const fps_counter_record before = fps_counter;
+        fps_counter_frame_timestamp_push(static_cast<std::int32_t>(ticks - 1));
+        EXPECT_TRUE(records_equal(fps_counter, before));
+    }
+}
+
 // ---- The frame rate
 
 // Pushes after a fresh init: count frames of one duration, then count frames of another.

@@ -83,7 +83,8 @@ protected:
 // ---- signals end the program in an orderly way
 
 struct signal_case { const char *name; int number; };
-constexpr signal_case signal_cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}};
+// SIGHUP: the terminal the game was started from has closed.
+constexpr signal_case signal_cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
 
 TEST_F(Program, RunsUntilSignalledThenExitsWithStatusZero)
 {
@@ -133,6 +134,105 @@ TEST_F(Program, WithoutVideoModeExitsWithStatusOne)
     EXPECT_NE(stderr_text.find("Unable to set video mode: "), std::string::npos) << stderr_text;
     EXPECT_EQ(stderr_text.find("Assertion"), std::string::npos) << stderr_text;
     EXPECT_EQ(stdout_text, "") << "no frame may run";
+}
+
+// A display that is named but does not answer leaves SDL only its off-screen driver;
+// so does no display at all. Where no driver was asked for, a window was: the game
+// must say it cannot have one, not run unseen.
+struct windowless_case { const char *what; const char *display_setting; const char *reason; };
+
+TEST_F(Program, WithoutAWindowWhereOneIsWantedExitsWithStatusOne)
+{
+    // No X server listens on display 999 here; XDG_RUNTIME_DIR hides any Wayland one.
+    ASSERT_NE(access("/tmp/.X11-unix/X999", F_OK), 0) << "an X server listens on display 999";
+    const windowless_case cases[] = {
+        {"a display that does not answer", "DISPLAY=:999", "\":999\" does not answer"},
+        {"no display named", "DISPLAY", "neither DISPLAY nor WAYLAND_DISPLAY"},
+    };
+    for (const windowless_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        pipe_ends out, err;
+        ASSERT_GE(out.read_fd, 0);
+        ASSERT_GE(err.read_fd, 0);
+        const std::vector<std::string> environment =
+            environment_with({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=/nonexistent", c.display_setting});
+        child_process child;
+        ASSERT_TRUE(child.start(PROGRAM, environment, out.write_fd, err.write_fd));
+        out.close_write();
+        err.close_write();
+
+        const auto deadline = clock_type::now() + EXIT_TIMEOUT;
+        std::string stdout_text, stderr_text;
+        read_to_end(err.read_fd, &stderr_text, deadline);
+        read_to_end(out.read_fd, &stdout_text, deadline);
+        int status = 0;
+        ASSERT_TRUE(child.wait_exit(EXIT_TIMEOUT, &status)) << "still running without a window";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << wait_status_describe(status);
+        EXPECT_NE(stderr_text.find("Unable to set video mode: "), std::string::npos) << stderr_text;
+        EXPECT_NE(stderr_text.find(c.reason), std::string::npos) << stderr_text;
+        EXPECT_EQ(stdout_text, "") << "no frame may run";
+    }
+}
+
+// ---- closed and broken standard descriptors
+
+// What descriptor fd of the process refers to, or "" while it has none.
+std::string descriptor_target(pid_t pid, int fd)
+{
+    char target[256];
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    const ssize_t length = readlink(link.c_str(), target, sizeof target);
+    return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
+// Started with descriptors 0 to 2 closed, as some launchers do, the game would hand
+// them to the next files it opens (on a desktop, SDL's connection to the X server,
+// into which the statistics would then be written). They must be /dev/null instead.
+TEST_F(Program, ClosedStandardDescriptorsAreOpenedOntoDevNull)
+{
+    child_process child;
+    ASSERT_TRUE(child.start(PROGRAM, environment_with({"SDL_VIDEODRIVER=dummy"}), -1, -1, "", true));
+    const auto deadline = clock_type::now() + EXIT_TIMEOUT;
+    while (descriptor_target(child.pid(), STDERR_FILENO) != "/dev/null" && clock_type::now() < deadline &&
+           child.running()) {
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        EXPECT_EQ(descriptor_target(child.pid(), fd), "/dev/null") << "descriptor " << fd;
+    }
+    // Past frame 50, so that statistics went to the new standard output.
+    std::this_thread::sleep_for(RUNNING_WHILE);
+    ASSERT_TRUE(child.running()) << "ended before it was signalled";
+    child.signal(SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(child.wait_exit(EXIT_TIMEOUT, &status)) << "still running after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_describe(status);
+}
+
+// Output into a pipe whose reader has gone (`grittle | head -1`) fails; that ends the
+// statistics, not the game, which still shuts down in order when asked.
+TEST_F(Program, APipeWithoutReaderEndsTheStatisticsNotTheGame)
+{
+    pipe_ends out, err;
+    ASSERT_GE(out.read_fd, 0);
+    ASSERT_GE(err.read_fd, 0);
+    child_process child;
+    ASSERT_TRUE(child.start(PROGRAM, environment_with({"SDL_VIDEODRIVER=dummy"}), out.write_fd, err.write_fd));
+    out.close_write();
+    err.close_write();
+    close(out.read_fd);
+    out.read_fd = -1;
+
+    // Long enough for statistics to be printed, so that at least the hand-over's flush
+    // writes into the broken pipe.
+    std::string stderr_text;
+    read_to_end(err.read_fd, &stderr_text, clock_type::now() + RUNNING_WHILE);
+    ASSERT_TRUE(child.running()) << "ended before it was signalled\n" << stderr_text;
+    child.signal(SIGINT);
+    read_to_end(err.read_fd, &stderr_text, clock_type::now() + EXIT_TIMEOUT);
+    int status = 0;
+    ASSERT_TRUE(child.wait_exit(EXIT_TIMEOUT, &status)) << "still running after SIGINT";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_describe(status) << "\n" << stderr_text;
 }
 
 // ---- statistics survive the hand-over

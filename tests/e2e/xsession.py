@@ -65,7 +65,7 @@ def _end_process_group(process, grace=3.0):
 class XServer:
     """Xvfb on a free display number, chosen by the server itself (-displayfd)."""
 
-    def __init__(self, log_path):
+    def __init__(self, log_path, screen="1280x1024x24"):
         self.process = None
         self.name = None
         self.connection = None
@@ -73,7 +73,7 @@ class XServer:
         read_end, write_end = os.pipe()
         try:
             self.process = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
                  "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self._log,
                 stderr=subprocess.STDOUT, preexec_fn=_child_setup)
