@@ -98,6 +98,8 @@ int SDL_LockSurface(SDL_Surface *surface);
 void SDL_UnlockSurface(SDL_Surface *surface);
 int SDL_Flip(SDL_Surface *screen);
 void SDL_WM_SetCaption(const char *title, const char *icon);
+// The driver's name, "web", into name_dst; null before SDL_SetVideoMode.
+char *SDL_VideoDriverName(char *name_dst, int size);
 }
 
 // --- keys: SDL 1.2's symbols, of which the page sends the ones a player can press
@@ -213,7 +215,12 @@ union SDL_Event {
 
 enum SDL_eventaction { SDL_ADDEVENT, SDL_PEEKEVENT, SDL_GETEVENT };
 
+// Sees every event the page delivers before the queue does; 0 keeps it out of the queue.
+// Events that the program pushes itself do not pass it, as in SDL 1.2.
+using SDL_EventFilter = int (*)(const SDL_Event *event);
+
 extern "C" {
+void SDL_SetEventFilter(SDL_EventFilter filter);
 void SDL_PumpEvents();
 int SDL_PollEvent(SDL_Event *event);
 int SDL_PushEvent(SDL_Event *event);

@@ -120,6 +120,16 @@ Uint16 pointer_x;
 Uint16 pointer_y;
 Uint8 pointer_buttons;
 
+SDL_EventFilter event_filter;
+
+// An event of the page's, offered to the program's filter first as SDL 1.2 does.
+void event_deliver(SDL_Event *event)
+{
+    if (event_filter == nullptr || event_filter(event) != 0) {
+        SDL_PushEvent(event);
+    }
+}
+
 void pointer_motion_post(Uint16 x, Uint16 y)
 {
     SDL_Event event = {};
@@ -131,7 +141,7 @@ void pointer_motion_post(Uint16 x, Uint16 y)
     event.motion.yrel = static_cast<Sint16>(y - pointer_y);
     pointer_x = x;
     pointer_y = y;
-    SDL_PushEvent(&event);
+    event_deliver(&event);
 }
 
 }  // namespace
@@ -151,7 +161,10 @@ void SDL_Quit()
     video_surface_ptr = nullptr;
     events_head = 0;
     events_count = 0;
+    pointer_x = 0;
+    pointer_y = 0;
     pointer_buttons = 0;
+    event_filter = nullptr;
 }
 
 char *SDL_GetError()
@@ -183,6 +196,15 @@ SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32)
     video_surface_ptr = &video_surface;
     web_video_mode_set(width, height);
     return video_surface_ptr;
+}
+
+char *SDL_VideoDriverName(char *name_dst, int size)
+{
+    if (video_surface_ptr == nullptr || name_dst == nullptr || size <= 0) {
+        return nullptr;
+    }
+    std::snprintf(name_dst, static_cast<std::size_t>(size), "%s", "web");
+    return name_dst;
 }
 
 SDL_Surface *SDL_GetVideoSurface()
@@ -359,6 +381,11 @@ int SDL_PollEvent(SDL_Event *event)
     return 1;
 }
 
+void SDL_SetEventFilter(SDL_EventFilter filter)
+{
+    event_filter = filter;
+}
+
 int SDL_PushEvent(SDL_Event *event)
 {
     if (events_count == EVENTS_MAX) {
@@ -412,7 +439,7 @@ void web_key_post(int symbol, int down)
     event.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.sym = static_cast<SDLKey>(symbol);
-    SDL_PushEvent(&event);
+    event_deliver(&event);
 }
 
 void web_pointer_motion_post(int x, int y)
@@ -438,5 +465,5 @@ void web_pointer_button_post(int button, int down, int x, int y)
     event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.button.x = static_cast<Uint16>(x);
     event.button.y = static_cast<Uint16>(y);
-    SDL_PushEvent(&event);
+    event_deliver(&event);
 }

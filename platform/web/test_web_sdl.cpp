@@ -61,6 +61,42 @@ TEST_F(WebSdlTest, KeysArriveAsSdl12KeySymbols)
     EXPECT_EQ(drained[1].key.state, SDL_RELEASED);
 }
 
+// The program's event queue takes the page's input through the filter; what the program
+// pushes itself bypasses it, as in SDL 1.2.
+std::vector<SDL_Event> filtered_events;
+
+int filter_keys_take(const SDL_Event *event)
+{
+    if (event->type != SDL_KEYDOWN && event->type != SDL_KEYUP) {
+        return 1;
+    }
+    filtered_events.push_back(*event);
+    return 0;
+}
+
+TEST_F(WebSdlTest, TheFilterSeesThePagesInputAndNotWhatIsPushed)
+{
+    filtered_events.clear();
+    SDL_SetEventFilter(filter_keys_take);
+    web_key_post(SDLK_d, 1);
+    web_pointer_button_post(SDL_BUTTON_LEFT, 1, 10, 20);
+    SDL_Event pushed = {};
+    pushed.key.type = SDL_KEYUP;
+    pushed.key.keysym.sym = SDLK_d;
+    ASSERT_EQ(SDL_PushEvent(&pushed), 0);
+    const std::vector<SDL_Event> drained = drain();
+    ASSERT_EQ(filtered_events.size(), 1u);
+    EXPECT_EQ(filtered_events[0].type, SDL_KEYDOWN);
+    EXPECT_EQ(filtered_events[0].key.keysym.sym, SDLK_d);
+    ASSERT_EQ(drained.size(), 3u) << "the motion, the press and the pushed release";
+    EXPECT_EQ(drained[0].type, SDL_MOUSEMOTION);
+    EXPECT_EQ(drained[1].type, SDL_MOUSEBUTTONDOWN);
+    EXPECT_EQ(drained[2].type, SDL_KEYUP);
+    SDL_Quit();
+    web_key_post(SDLK_d, 0);
+    EXPECT_EQ(filtered_events.size(), 1u) << "SDL_Quit takes the filter away";
+}
+
 // A drag: a press where the pointer is not yet, motion with the button held, a release.
 TEST_F(WebSdlTest, APressMovesThePointerFirstAndMotionCarriesTheHeldButtons)
 {
