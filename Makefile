@@ -46,3 +46,30 @@ bench: deps
 
 clean:
 	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+
+# ---- ARM: cross builds with Debian's cross compilers and multiarch libraries, and the
+# whole suite under qemu-user (scripts/install-deps-arm installs what is missing).
+ARM_ARCHES := arm64 armhf
+ARM_TEST_JOBS := $(JOBS)
+
+.PHONY: deps-arm arm64 armhf test-arm test-arm64 test-armhf clean-arm
+
+deps-arm:
+	@scripts/install-deps-arm $(ARM_ARCHES)
+
+# The game alone: build-<arch>/grittle.
+arm64 armhf: deps-arm
+	@cmake -S . -B build-$@ -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$@.cmake
+	@cmake --build build-$@ --target grittle -j$(JOBS)
+
+# Everything, tests included, then ctest, which runs each test program under qemu-user.
+test-arm64 test-armhf: test-%: deps-arm
+	@cmake -S . -B build-$* -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$*.cmake
+	@cmake --build build-$* -j$(JOBS)
+	cd build-$* && ctest --output-on-failure -j$(ARM_TEST_JOBS)
+
+test-arm: test-arm64 test-armhf
+
+clean: clean-arm
+clean-arm:
+	rm -rf $(ARM_ARCHES:%=build-%)

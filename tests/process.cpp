@@ -41,7 +41,18 @@ bool child_process::start(const std::string &program, const std::vector<std::str
         envp.push_back(const_cast<char *>(entry.c_str()));
     }
     envp.push_back(nullptr);
-    char *const argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    // A program built for another machine runs under the emulator that runs the tests
+    // themselves: the kernel could not exec it without a binfmt_misc registration.
+#if defined(GRITTLE_TEST_EMULATOR)
+    constexpr bool emulated = true;
+    const std::string executable = GRITTLE_TEST_EMULATOR;
+#else
+    constexpr bool emulated = false;
+    const std::string executable = program;
+#endif
+    char *const native_argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    char *const emulated_argv[] = {const_cast<char *>(executable.c_str()), const_cast<char *>(program.c_str()), nullptr};
+    char *const *const argv = emulated ? emulated_argv : native_argv;
 
     pid_ = fork();
     if (pid_ == 0) {
@@ -59,7 +70,7 @@ bool child_process::start(const std::string &program, const std::vector<std::str
         }
         dup2(stdout_fd, STDOUT_FILENO);
         dup2(stderr_fd, STDERR_FILENO);
-        execve(program.c_str(), argv, envp.data());
+        execve(executable.c_str(), argv, envp.data());
         _exit(127);
     }
     return pid_ > 0;

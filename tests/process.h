@@ -24,7 +24,8 @@ public:
     ~child_process();
 
     // Starts the program with this environment, its standard output and error on
-    // the given descriptors, in the directory (empty: the test's own).
+    // the given descriptors, in the directory (empty: the test's own). In a cross
+    // build it runs under the emulator that runs the tests.
     bool start(const std::string &program, const std::vector<std::string> &environment, int stdout_fd,
                int stderr_fd, const std::string &directory = "");
     bool running();
