@@ -2,4 +2,7 @@
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
 set(GRITTLE_TRIPLET arm-linux-gnueabihf)
 set(GRITTLE_QEMU /usr/bin/qemu-arm)
+# How many times longer the desktop test's waits and deadlines are under the emulator:
+# qemu-arm runs the game slower than qemu-aarch64 does.
+set(GRITTLE_EMULATION_TIME_SCALE 8)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
