@@ -70,6 +70,24 @@ test-arm64 test-armhf: test-%: deps-arm
 
 test-arm: test-arm64 test-armhf
 
+# armel (ARMv5TE, soft float) against a folder of unpacked Debian packages, since its
+# multiarch packages cannot be installed beside the host's (scripts/install-deps-armel).
+ARMEL_SYSROOT := build-armel-sysroot
+
+.PHONY: deps-armel armel test-armel
+
+deps-armel:
+	@scripts/install-deps-armel $(ARMEL_SYSROOT)
+
+armel: deps-armel
+	@cmake -S . -B build-armel -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armel.cmake
+	@cmake --build build-armel --target grittle -j$(JOBS)
+
+test-armel: deps-armel
+	@cmake -S . -B build-armel -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armel.cmake
+	@cmake --build build-armel -j$(JOBS)
+	cd build-armel && ctest --output-on-failure -j$(ARM_TEST_JOBS)
+
 clean: clean-arm
 clean-arm:
-	rm -rf $(ARM_ARCHES:%=build-%)
+	rm -rf $(ARM_ARCHES:%=build-%) build-armel $(ARMEL_SYSROOT)

@@ -51,7 +51,14 @@ bool child_process::start(const std::string &program, const std::vector<std::str
     const std::string executable = program;
 #endif
     char *const native_argv[] = {const_cast<char *>(program.c_str()), nullptr};
+#if defined(GRITTLE_TEST_EMULATOR_PREFIX)
+    // The target's libraries are in a folder of their own, not installed.
+    char *const emulated_argv[] = {const_cast<char *>(executable.c_str()), const_cast<char *>("-L"),
+                                   const_cast<char *>(GRITTLE_TEST_EMULATOR_PREFIX),
+                                   const_cast<char *>(program.c_str()), nullptr};
+#else
     char *const emulated_argv[] = {const_cast<char *>(executable.c_str()), const_cast<char *>(program.c_str()), nullptr};
+#endif
     char *const *const argv = emulated ? emulated_argv : native_argv;
 
     pid_ = fork();
