@@ -84,3 +84,48 @@ web-bench: deps web-deps
 clean-web:
 	rm -rf $(WEB_DIR) $(WEB_BUILD_DIR) $(WEB_NATIVE_DIR)
 clean: clean-web
+
+# ---- ARM: cross builds with Debian's cross compilers and multiarch libraries, and the
+# whole suite under qemu-user (scripts/install-deps-arm installs what is missing).
+ARM_ARCHES := arm64 armhf
+ARM_TEST_JOBS := $(JOBS)
+
+.PHONY: deps-arm arm64 armhf test-arm test-arm64 test-armhf clean-arm
+
+deps-arm:
+	@scripts/install-deps-arm $(ARM_ARCHES)
+
+# The game alone: build-<arch>/grittle.
+arm64 armhf: deps-arm
+	@cmake -S . -B build-$@ -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$@.cmake
+	@cmake --build build-$@ --target grittle -j$(JOBS)
+
+# Everything, tests included, then ctest, which runs each test program under qemu-user.
+test-arm64 test-armhf: test-%: deps-arm
+	@cmake -S . -B build-$* -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$*.cmake
+	@cmake --build build-$* -j$(JOBS)
+	cd build-$* && ctest --output-on-failure -j$(ARM_TEST_JOBS)
+
+test-arm: test-arm64 test-armhf
+
+# armel (ARMv5TE, soft float) against a folder of unpacked Debian packages, since its
+# multiarch packages cannot be installed beside the host's (scripts/install-deps-armel).
+ARMEL_SYSROOT := build-armel-sysroot
+
+.PHONY: deps-armel armel test-armel
+
+deps-armel:
+	@scripts/install-deps-armel $(ARMEL_SYSROOT)
+
+armel: deps-armel
+	@cmake -S . -B build-armel -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armel.cmake
+	@cmake --build build-armel --target grittle -j$(JOBS)
+
+test-armel: deps-armel
+	@cmake -S . -B build-armel -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armel.cmake
+	@cmake --build build-armel -j$(JOBS)
+	cd build-armel && ctest --output-on-failure -j$(ARM_TEST_JOBS)
+
+clean: clean-arm
+clean-arm:
+	rm -rf $(ARM_ARCHES:%=build-%) build-armel $(ARMEL_SYSROOT)

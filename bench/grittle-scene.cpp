@@ -7,9 +7,23 @@
 #include "particle-counter.h"
 #include "scenes.h"
 
+// Under qemu, the counting plugin (bench/qemu-count.cpp) counts what runs between a
+// call of grittle_count_on and the next of grittle_count_off: the plugin finds them
+// by their symbols, so they are C names and are never inlined or merged away.
+extern "C" __attribute__((noinline)) void grittle_count_on()
+{
+    asm volatile("" ::: "memory");
+}
+
+extern "C" __attribute__((noinline)) void grittle_count_off()
+{
+    asm volatile("" ::: "memory");
+}
+
 // scripts/bench-instructions starts this under callgrind with instrumentation off,
 // so the warm-up runs at full speed, and counts only inside scene_step_run and
-// scene_draw_run. Outside valgrind the client requests do nothing.
+// scene_draw_run; or under qemu with the counting plugin, which counts between the
+// markers, around the same two calls. Outside valgrind the client requests do nothing.
 int main(int argc, char **argv)
 {
     const scene *const scene_ptr = argc == 2 ? scene_find(argv[1]) : nullptr;
@@ -29,8 +43,10 @@ int main(int argc, char **argv)
     std::int64_t particles_total = 0;
     CALLGRIND_START_INSTRUMENTATION;
     for (std::int32_t frame = 0; frame < scene_ptr->measured_frames; ++frame) {
+        grittle_count_on();
         scene_step_run();
         scene_draw_run();
+        grittle_count_off();
         scene_flip_run();
         particles_total += sandbox_particles_count();
     }

@@ -99,11 +99,27 @@ void full_paint()
 constexpr std::uint64_t FNV_OFFSET_BASIS = 0xcbf29ce484222325u;
 constexpr std::uint64_t FNV_PRIME = 0x100000001b3u;
 
-std::uint64_t fnv1a(std::uint64_t hash, const void *bytes, std::size_t length)
+// FNV-1a over words of width bytes each, every word least significant byte first:
+// the value of a word, not its layout in memory, so that machines of either byte
+// order record the same hashes.
+std::uint64_t fnv1a_words(std::uint64_t hash, const void *words, std::size_t count, std::size_t width)
 {
-    const unsigned char *const data = static_cast<const unsigned char *>(bytes);
-    for (std::size_t i = 0; i < length; ++i) {
-        hash = (hash ^ data[i]) * FNV_PRIME;
+    assert(width <= sizeof(std::uint32_t));
+    const unsigned char *const data = static_cast<const unsigned char *>(words);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t word = 0;
+        if (width == sizeof(std::uint32_t)) {
+            std::memcpy(&word, data + i * width, sizeof word);
+        } else if (width == sizeof(std::uint16_t)) {
+            std::uint16_t half = 0;
+            std::memcpy(&half, data + i * width, sizeof half);
+            word = half;
+        } else {
+            word = data[i * width];
+        }
+        for (std::size_t byte = 0; byte < width; ++byte) {
+            hash = (hash ^ ((word >> (8 * byte)) & 0xffu)) * FNV_PRIME;
+        }
     }
     return hash;
 }
@@ -186,7 +202,7 @@ std::uint64_t scene_field_hash()
 {
     std::uint64_t hash = FNV_OFFSET_BASIS;
     for (std::int32_t y = 0; y < FIELD_HEIGHT; ++y) {
-        hash = fnv1a(hash, sandbox_cell_get(0, y), FIELD_WIDTH * sizeof(particle));
+        hash = fnv1a_words(hash, sandbox_cell_get(0, y), FIELD_WIDTH, sizeof(particle));
     }
     return hash;
 }
@@ -199,7 +215,7 @@ std::uint64_t scene_surface_hash()
     }
     const std::uint8_t *const pixels = static_cast<const std::uint8_t *>(screen->pixels);
     for (std::int32_t y = 0; y < FIELD_HEIGHT; ++y) {
-        hash = fnv1a(hash, pixels + y * screen->pitch, FIELD_WIDTH * screen->format->BytesPerPixel);
+        hash = fnv1a_words(hash, pixels + y * screen->pitch, FIELD_WIDTH, screen->format->BytesPerPixel);
     }
     if (SDL_MUSTLOCK(screen)) {
         SDL_UnlockSurface(screen);

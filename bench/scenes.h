@@ -39,6 +39,7 @@ void scene_flip_run();
 void scene_frames_run(std::int32_t count);
 
 // FNV-1a over every field cell, in row order, and over every pixel of the surface,
-// row by row.
+// row by row; each cell and pixel is hashed as its value, least significant byte
+// first, so that the hashes do not depend on the machine's byte order.
 std::uint64_t scene_field_hash();
 std::uint64_t scene_surface_hash();

@@ -47,7 +47,25 @@ bool child_process::start(const std::string &program, const std::vector<std::str
         envp.push_back(const_cast<char *>(entry.c_str()));
     }
     envp.push_back(nullptr);
-    char *const argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    // A program built for another machine runs under the emulator that runs the tests
+    // themselves: the kernel could not exec it without a binfmt_misc registration.
+#if defined(GRITTLE_TEST_EMULATOR)
+    constexpr bool emulated = true;
+    const std::string executable = GRITTLE_TEST_EMULATOR;
+#else
+    constexpr bool emulated = false;
+    const std::string executable = program;
+#endif
+    char *const native_argv[] = {const_cast<char *>(program.c_str()), nullptr};
+#if defined(GRITTLE_TEST_EMULATOR_PREFIX)
+    // The target's libraries are in a folder of their own, not installed.
+    char *const emulated_argv[] = {const_cast<char *>(executable.c_str()), const_cast<char *>("-L"),
+                                   const_cast<char *>(GRITTLE_TEST_EMULATOR_PREFIX),
+                                   const_cast<char *>(program.c_str()), nullptr};
+#else
+    char *const emulated_argv[] = {const_cast<char *>(executable.c_str()), const_cast<char *>(program.c_str()), nullptr};
+#endif
+    char *const *const argv = emulated ? emulated_argv : native_argv;
 
     pid_ = fork();
     if (pid_ == 0) {
@@ -76,7 +94,7 @@ bool child_process::start(const std::string &program, const std::vector<std::str
         if (stdin_closed) {
             close(STDIN_FILENO);
         }
-        execve(program.c_str(), argv, envp.data());
+        execve(executable.c_str(), argv, envp.data());
         _exit(127);
     }
     return pid_ > 0;

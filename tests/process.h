@@ -25,7 +25,8 @@ public:
 
     // Starts the program with this environment, its standard output and error on
     // the given descriptors (a negative one: closed), in the directory (empty: the
-    // test's own), with the test's standard input or none.
+    // test's own), with the test's standard input or none. In a cross build it runs
+    // under the emulator that runs the tests.
     bool start(const std::string &program, const std::vector<std::string> &environment, int stdout_fd,
                int stderr_fd, const std::string &directory = "", bool stdin_closed = false);
     pid_t pid() const { return pid_; }

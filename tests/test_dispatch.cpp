@@ -243,14 +243,16 @@ TEST(EventhandlerDeathTest, NullMapStops)
                  "eventhandler\\.cpp:[0-9]+: .*eventhandler_joybutton_map_load.*Assertion `map != 0' failed");
 }
 
-// The quit slot designates the quit action before anything has run: checked in a
-// freshly started copy of this program, since other tests here rebind the slot.
-TEST(QuitSlotDeathTest, DesignatesTheQuitActionFromLoad)
+// The quit slot designates the quit action before anything has run. Other tests here
+// rebind the slot, so its value is taken while this program loads: the slot is
+// initialised with a constant, which is done before any dynamic initialisation such as
+// this copy. (A fresh copy of the program started for the check could not be started
+// under an emulator.)
+action *const quit_slot_at_load = action_quit_ptr;
+
+TEST(QuitSlot, DesignatesTheQuitActionFromLoad)
 {
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(action_quit_ptr == &action_quit ? 0 : 1), ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
+    EXPECT_EQ(quit_slot_at_load, &action_quit);
 }
 
 // ---- dispatch through SDL's queue

@@ -26,7 +26,10 @@ constexpr std::uint32_t BOX_STEPS = 10000;
 // Under the sanitizers a frame takes two to three times longer, and the sanitizer
 // suite runs after the normal one, so that build runs a quarter of every count.
 // GRITTLE_SOAK_DIVISOR, when set, divides by its value instead (1: the full counts).
-#if defined(__SANITIZE_ADDRESS__)
+// A build for another machine, run under an emulator, has its own default from the build.
+#if defined(GRITTLE_SOAK_DIVISOR_DEFAULT)
+constexpr unsigned long SOAK_DIVISOR_DEFAULT = GRITTLE_SOAK_DIVISOR_DEFAULT;
+#elif defined(__SANITIZE_ADDRESS__)
 constexpr unsigned long SOAK_DIVISOR_DEFAULT = 4;
 #else
 constexpr unsigned long SOAK_DIVISOR_DEFAULT = 1;

@@ -9,17 +9,21 @@ for what it expects to see, up to a time-out, so it holds on slow and fast machi
     desktop.py --program build/grittle --colours build/tests/grittle-colours \
         --run-script scripts/run --virtual-pad build/tests/libgrittle-virtual-pad.so \
         [--artefacts DIR] [--scene docs/screenshot.png]
+        [--emulator /usr/bin/qemu-aarch64 --time-scale 4]
 
 The gamepad session preloads the virtual pad into the game, which SDL 2 then shows as a
 game controller in joystick 0, and plays it through a pipe.
 
 With --scene it builds a scene with the pen and the emitters instead and saves a
-screenshot of it (the README's picture).
+screenshot of it (the README's picture). With --emulator the game and the colour tool
+were built for another machine and run under that emulator, and every wait, hold and
+deadline is --time-scale times longer.
 """
 
 import argparse
 import os
 import re
+import shlex
 import signal
 import sys
 import time
@@ -42,6 +46,15 @@ STREAM_DRIFT = 24
 # reach the game as keypad 6.
 KEYPAD_RIGHT = "KP_6"
 KEYPAD_DOWN = "KP_Down"
+
+# Every wait, hold and deadline is this many times longer (set from --time-scale).
+TIME_SCALE = 1.0
+# The game runs under an emulator (set from --emulator).
+EMULATED = False
+
+
+def scaled(seconds):
+    return seconds * TIME_SCALE
 
 
 # --- geometry ---
@@ -98,11 +111,11 @@ class Session:
             self.server = XServer(os.path.join(artefacts, name + "-xvfb.log"))
             self.game = Game(options.run_script, options.program, self.server.name,
                              os.path.join(artefacts, name + "-stdout.txt"),
-                             settings=self.pad.settings() if self.pad else None,
+                             settings=self.pad.settings(EMULATED) if self.pad else None,
                              pass_fds=(self.pad.read_fd,) if self.pad else ())
             if self.pad:
                 self.pad.started()
-            self.window = Window.find(self.server, classifier, "Grittle", timeout=20.0)
+            self.window = Window.find(self.server, classifier, "Grittle", timeout=scaled(20.0))
         except BaseException:
             self.close()
             raise
@@ -124,7 +137,7 @@ class Session:
 
     def wait(self, what, condition, timeout=5.0, deadline=None):
         """Takes screenshots until condition(frame) returns None; else fails with its last answer."""
-        deadline = deadline if deadline is not None else time.monotonic() + timeout
+        deadline = deadline if deadline is not None else time.monotonic() + scaled(timeout)
         while True:
             frame = self.frame()
             problem = condition(frame)
@@ -140,7 +153,7 @@ class Session:
         """Waits until the game has shown a few new frames, so that it has handled the input
         sent before. The streams change the picture every frame."""
         previous, _, _ = self.window.grab()
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + scaled(timeout)
         while frames > 0:
             if not self.game.running() or time.monotonic() >= deadline:
                 self.frame()    # fails with the game's exit status if it ended
@@ -152,7 +165,7 @@ class Session:
 
     def hold(self, what, condition, seconds):
         """Checks that condition(frame) stays None on every screenshot for a while."""
-        end = time.monotonic() + seconds
+        end = time.monotonic() + scaled(seconds)
         while time.monotonic() < end:
             self.wait(what, condition, deadline=0)
             time.sleep(0.05)
@@ -223,7 +236,7 @@ def streams_problem(frame):
 
 def check_streams(session):
     frame = session.wait("the four streams within a second of the window appearing",
-                         streams_problem, deadline=session.shown_at + 1.0)
+                         streams_problem, deadline=session.shown_at + scaled(1.0))
     if not frame.blocks_uniform():
         raise Failure("the window is not the field scaled up with square, unblurred pixels")
 
@@ -405,7 +418,7 @@ def statistics_problem(output):
 
 
 def check_exit(session, how):
-    status = session.game.wait_exit(timeout=10.0)
+    status = session.game.wait_exit(timeout=scaled(10.0))
     if status != 0:
         raise Failure("%s: exit status %d, standard error:\n%s"
                       % (how, status, session.game.errors()[-2000:]))
@@ -420,7 +433,11 @@ def check_return_quits(session):
     # The game has no frame cap of its own; in step with the display's refresh (60 Hz
     # on Xvfb) it shows about 60 frames a second, uncapped it runs at several hundred.
     rates = [int(rate) for rate in re.findall(r"^FPS: (\d+)$", session.game.output(), re.M)]
-    if max(rates) > 90:
+    if EMULATED:
+        # SDL's software renderer does not wait for the refresh (see emulated_command).
+        print("# return_quits: not checked under emulation: that the window flips in step "
+              "with the display (frame rates %s)" % rates, flush=True)
+    elif max(rates) > 90:
         raise Failure("frame rates %s: the window does not flip in step with the display" % rates)
 
 
@@ -599,12 +616,27 @@ def make_scene(options, classifier):
         session.settle(frames=2)            # let it catch
         session.frame().save_png(options.scene)
         press("Return")
-        session.game.wait_exit(timeout=10.0)
+        session.game.wait_exit(timeout=scaled(10.0))
     finally:
         session.close()
 
 
 # --- running ---
+
+def emulated_command(emulator, program, directory):
+    """A script in directory that runs the program under the emulator.
+
+    SDL draws the window without OpenGL there: through OpenGL, which flips in step
+    with the display, Mesa's renderer would run under the emulator too, on every
+    core and still at a few frames a second. So under emulation the frame rate is
+    not bounded by the refresh, and that one check is left out."""
+    path = os.path.join(directory, "emulated-" + os.path.basename(program))
+    with open(path, "w") as script:
+        script.write("#!/bin/sh\nSDL12COMPAT_OPENGL_SCALING=0 SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 exec %s %s \"$@\"\n"
+                     % (shlex.quote(emulator), shlex.quote(os.path.abspath(program))))
+    os.chmod(path, 0o755)
+    return path
+
 
 def run_suite(options, classifier):
     passed = failed = skipped = 0
@@ -645,8 +677,20 @@ def main():
     parser.add_argument("--virtual-pad", help="the preloadable virtual pad, for the gamepad session")
     parser.add_argument("--artefacts", default="e2e")
     parser.add_argument("--scene", help="save a screenshot of a built scene here instead of testing")
+    parser.add_argument("--emulator", help="run the game and the colour tool under this emulator")
+    parser.add_argument("--time-scale", type=float, default=1.0, help="stretch every wait by this factor")
     options = parser.parse_args()
     os.makedirs(options.artefacts, exist_ok=True)
+    global TIME_SCALE, EMULATED
+    TIME_SCALE = options.time_scale
+    EMULATED = bool(options.emulator)
+    if options.emulator:
+        # scripts/run starts a program by its path: hand it one that starts the emulator.
+        options.program = emulated_command(options.emulator, options.program, options.artefacts)
+        options.colours = emulated_command(options.emulator, options.colours, options.artefacts)
+        print("under %s: every wait, hold and deadline is %g times longer, so the streams "
+              "have %g s, not 1 s, to appear"
+              % (options.emulator, TIME_SCALE, scaled(1.0)), flush=True)
     # A termination (ctest's time-out) unwinds through the sessions' clean-up.
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("terminated"))
     classifier = Classifier(load_palette(options.colours))

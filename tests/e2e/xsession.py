@@ -352,8 +352,15 @@ class VirtualPad:
         self.read_fd, write_fd = os.pipe()
         self._commands = os.fdopen(write_fd, "w")
 
-    def settings(self):
-        return {"LD_PRELOAD": self.library, "GRITTLE_VIRTUAL_PAD_FD": str(self.read_fd)}
+    def settings(self, emulated=False):
+        """The game's environment. Under qemu-user the preload is the emulated program's,
+        not qemu's own, which runs on the host's libraries: qemu sets it in the guest."""
+        settings = {"GRITTLE_VIRTUAL_PAD_FD": str(self.read_fd)}
+        if emulated:
+            settings["QEMU_SET_ENV"] = "LD_PRELOAD=" + self.library
+        else:
+            settings["LD_PRELOAD"] = self.library
+        return settings
 
     def started(self):
         """The game holds its own end of the pipe now."""
