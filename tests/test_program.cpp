@@ -111,17 +111,30 @@ TEST_F(Program, RunsUntilSignalledThenExitsWithStatusZero)
     }
 }
 
+// The program with its standard output and error on pipes that the test reads.
+struct piped_program {
+    pipe_ends out, err;
+    child_process child;
+
+    bool start(const std::vector<std::string> &environment)
+    {
+        if (out.read_fd < 0 || err.read_fd < 0 || !child.start(PROGRAM, environment, out.write_fd, err.write_fd)) {
+            return false;
+        }
+        // The test's copies of the write ends closed, its reads end with the program's output.
+        out.close_write();
+        err.close_write();
+        return true;
+    }
+};
+
 // ---- a video driver that cannot start
 
 TEST_F(Program, WithoutVideoModeExitsWithStatusOne)
 {
-    pipe_ends out, err;
-    ASSERT_GE(out.read_fd, 0);
-    ASSERT_GE(err.read_fd, 0);
-    child_process child;
-    ASSERT_TRUE(child.start(PROGRAM, environment_with({"SDL_VIDEODRIVER=no-such-video-driver"}), out.write_fd, err.write_fd));
-    out.close_write();
-    err.close_write();
+    piped_program program;
+    ASSERT_TRUE(program.start(environment_with({"SDL_VIDEODRIVER=no-such-video-driver"})));
+    auto &[out, err, child] = program;
 
     const auto deadline = clock_type::now() + EXIT_TIMEOUT;
     std::string stdout_text, stderr_text;
@@ -151,15 +164,11 @@ TEST_F(Program, WithoutAWindowWhereOneIsWantedExitsWithStatusOne)
     };
     for (const windowless_case &c : cases) {
         SCOPED_TRACE(c.what);
-        pipe_ends out, err;
-        ASSERT_GE(out.read_fd, 0);
-        ASSERT_GE(err.read_fd, 0);
         const std::vector<std::string> environment =
             environment_with({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=/nonexistent", c.display_setting});
-        child_process child;
-        ASSERT_TRUE(child.start(PROGRAM, environment, out.write_fd, err.write_fd));
-        out.close_write();
-        err.close_write();
+        piped_program program;
+        ASSERT_TRUE(program.start(environment));
+        auto &[out, err, child] = program;
 
         const auto deadline = clock_type::now() + EXIT_TIMEOUT;
         std::string stdout_text, stderr_text;
@@ -213,13 +222,9 @@ TEST_F(Program, ClosedStandardDescriptorsAreOpenedOntoDevNull)
 // statistics, not the game, which still shuts down in order when asked.
 TEST_F(Program, APipeWithoutReaderEndsTheStatisticsNotTheGame)
 {
-    pipe_ends out, err;
-    ASSERT_GE(out.read_fd, 0);
-    ASSERT_GE(err.read_fd, 0);
-    child_process child;
-    ASSERT_TRUE(child.start(PROGRAM, environment_with({"SDL_VIDEODRIVER=dummy"}), out.write_fd, err.write_fd));
-    out.close_write();
-    err.close_write();
+    piped_program program;
+    ASSERT_TRUE(program.start(environment_with({"SDL_VIDEODRIVER=dummy"})));
+    auto &[out, err, child] = program;
     close(out.read_fd);
     out.read_fd = -1;
 
@@ -241,13 +246,9 @@ TEST_F(Program, APipeWithoutReaderEndsTheStatisticsNotTheGame)
 // must still arrive, in whole line pairs.
 TEST_F(Program, StatisticsInAPipeArriveWhole)
 {
-    pipe_ends out, err;
-    ASSERT_GE(out.read_fd, 0);
-    ASSERT_GE(err.read_fd, 0);
-    child_process child;
-    ASSERT_TRUE(child.start(PROGRAM, environment_with({"SDL_VIDEODRIVER=dummy"}), out.write_fd, err.write_fd));
-    out.close_write();
-    err.close_write();
+    piped_program program;
+    ASSERT_TRUE(program.start(environment_with({"SDL_VIDEODRIVER=dummy"})));
+    auto &[out, err, child] = program;
 
     std::string text, stderr_text;
     // Drained while it runs, so a full pipe never stalls the program.
