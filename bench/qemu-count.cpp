@@ -37,6 +37,13 @@ count_state count;
 
 enum marker_kind : std::uintptr_t { MARKER_ON = 1, MARKER_OFF = 2 };
 
+// A page boundary of every guest counted here falls on a multiple of this (a smaller
+// figure only sends more blocks down the exact path below), and the longest instruction
+// of any of them (x86's 15 bytes): the reach within which an instruction may cross into
+// the next page.
+constexpr std::uint64_t PAGE_SIZE_MIN = 1024;
+constexpr std::uint64_t INSTRUCTION_SIZE_MAX = 15;
+
 constexpr const char *MARKER_ON_NAME = "grittle_count_on";
 constexpr const char *MARKER_OFF_NAME = "grittle_count_off";
 
@@ -71,7 +78,22 @@ void count_block_translate(qemu_plugin_id_t, struct qemu_plugin_tb *tb)
                                              reinterpret_cast<void *>(MARKER_OFF));
         return;
     }
-    qemu_plugin_register_vcpu_tb_exec_inline(tb, QEMU_PLUGIN_INLINE_ADD_U64, &count.total, instructions);
+    // qemu 7.2 keeps in a block's list an instruction that it began to decode and then
+    // left for the next block, because the instruction crosses into the next page: that
+    // instruction runs, and is counted, in the next block, and would be counted twice.
+    // Such an instruction can only be the block's last, starting within the longest
+    // instruction's reach of a page's end. So where the last one could be one, it is
+    // counted by an inline add of its own: an instruction that was left out has no code
+    // in the block, and its add never runs. (Without this, x86-64's count of pour was
+    // 0.11 % above callgrind's, all of it one 7-byte instruction across a page.)
+    std::size_t block_instructions = instructions;
+    struct qemu_plugin_insn *const last = qemu_plugin_tb_get_insn(tb, instructions - 1);
+    const std::uint64_t last_offset = qemu_plugin_insn_vaddr(last) % PAGE_SIZE_MIN;
+    if (instructions > 1 && last_offset + INSTRUCTION_SIZE_MAX > PAGE_SIZE_MIN) {
+        --block_instructions;
+        qemu_plugin_register_vcpu_insn_exec_inline(last, QEMU_PLUGIN_INLINE_ADD_U64, &count.total, 1);
+    }
+    qemu_plugin_register_vcpu_tb_exec_inline(tb, QEMU_PLUGIN_INLINE_ADD_U64, &count.total, block_instructions);
 }
 
 void count_exit_run(qemu_plugin_id_t, void *)
