@@ -13,6 +13,7 @@
 #include "emitter.h"
 #include "main.h"
 #include "random.h"
+#include "reference-step.h"
 #include "sandbox.h"
 
 namespace {
@@ -167,6 +168,7 @@ void scene_start(const scene &scene_ref)
 {
     main_modules_init(SDL_GetVideoSurface());
     sandbox_neighbour_orders_reset();
+    reference_step_orders_reset();
     scene_ref.paint();
     // The painted field as a frame would leave it: border clear, every sector fresh.
     sandbox_edges_clear();

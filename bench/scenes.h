@@ -25,7 +25,8 @@ const scene *scene_find(const char *name);
 // (with SDL's error on standard error) when it cannot be had. Safe to call again.
 bool scene_video_open();
 // The program's start-up (main_modules_init) on the open video surface, the
-// neighbour orders of the transformations put back to their order at load, the
+// neighbour orders of the transformations (the game's and the reference step's) put
+// back to their order at load, the
 // scene's painting, fresh sectors and the seed.
 void scene_start(const scene &scene_ref);
 

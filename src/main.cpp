@@ -179,7 +179,7 @@ void init()
     main_modules_init(surface);
 }
 
-void main_step_run()
+void main_writes_run()
 {
     stick_pen_move();
     pen_draw();
@@ -187,6 +187,11 @@ void main_step_run()
     emitter_emit(&emitter_water);
     emitter_emit(&emitter_oil);
     emitter_emit(&emitter_salt);
+}
+
+void main_step_run()
+{
+    main_writes_run();
     sandbox_update();
 }
 

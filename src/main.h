@@ -32,9 +32,13 @@ void main_modules_init(SDL_Surface *surface);
 // One frame after the done test: events, then main_step_run, drawing, flip,
 // timestamp, and the statistics after every 50th frame.
 void main_frame_run(std::uint32_t frame_number);
-// The part of a frame between the events and the drawing: the stick, the pen, the
-// four emitters and the simulation step, in that order.
+// The part of a frame between the events and the drawing: main_writes_run, then the
+// simulation step.
 void main_step_run();
+// The writes of a frame before its simulation step: the stick, the pen and the four
+// emitters, in that order. A harness that runs another step in place of the game's
+// (the benchmark's reference step) runs these first, as the frame does.
+void main_writes_run();
 // Frames from frame 1 on, until the quit action has fired.
 void main_loop_run();
 // Shuts SDL down and replaces the process with the menu program; returns only
