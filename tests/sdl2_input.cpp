@@ -5,6 +5,8 @@
 
 #include <dlfcn.h>
 
+#include "sdl2.h"
+
 namespace {
 
 struct sdl2_calls {
@@ -12,13 +14,6 @@ struct sdl2_calls {
     void *(*window_get)();
     std::uint32_t (*window_id_get)(void *);
 };
-
-template <typename function>
-bool symbol_get(void *library, const char *name, function &function_dst)
-{
-    function_dst = reinterpret_cast<function>(dlsym(library, name));
-    return function_dst != nullptr;
-}
 
 // SDL 2 is loaded by the layer under its own names, which SDL 1.2's shadow in this
 // process, so its functions are looked up in its library alone.
@@ -31,11 +26,11 @@ const sdl2_calls *sdl2_calls_get()
         resolved = true;
         // The layer's own window, looked up in the layer, past anything a test program
         // puts in its place for the code under test.
-        void *const sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+        void *const sdl2 = sdl2_library_get();
         void *const layer = dlopen("libSDL-1.2.so.0", RTLD_NOW | RTLD_NOLOAD);
-        available = sdl2 != nullptr && layer != nullptr && symbol_get(sdl2, "SDL_PushEvent", calls.push) &&
-                    symbol_get(layer, "SDL12COMPAT_GetWindow", calls.window_get) &&
-                    symbol_get(sdl2, "SDL_GetWindowID", calls.window_id_get);
+        available = sdl2 != nullptr && layer != nullptr && library_symbol_get(sdl2, "SDL_PushEvent", calls.push) &&
+                    library_symbol_get(layer, "SDL12COMPAT_GetWindow", calls.window_get) &&
+                    library_symbol_get(sdl2, "SDL_GetWindowID", calls.window_id_get);
     }
     return available ? &calls : nullptr;
 }
