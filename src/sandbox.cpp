@@ -426,17 +426,33 @@ struct step_tables {
 };
 static_assert(PARTICLE_KEYS <= 64, "a key is a bit of moving_keys");
 
-struct neighbour_order_tables {
-    vect normal[4];
-    vect diagonal[4];
+// A neighbour's direction: its offset in coordinates, for the sector marks of a rule
+// that fires, and in the grid, for reading the neighbour.
+struct neighbour_direction {
+    std::int32_t dx, dy;
+    std::ptrdiff_t offset;
 };
 
+constexpr neighbour_direction neighbour_direction_cons(std::int32_t dx, std::int32_t dy)
+{
+    return {dx, dy, dy * GRID_WIDTH + dx};
+}
+
 // y grows downward: below, right, above, left; then below right, above right, above
-// left, below left.
-constexpr neighbour_order_tables NEIGHBOUR_ORDERS_START = {
-    {{0, 1}, {1, 0}, {0, -1}, {-1, 0}},
-    {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}},
+// left, below left. The orders hold indices into this table, so that an exchange
+// moves two bytes.
+constexpr neighbour_direction NEIGHBOUR_DIRECTIONS[8] = {
+    neighbour_direction_cons(0, 1),  neighbour_direction_cons(1, 0),   neighbour_direction_cons(0, -1),
+    neighbour_direction_cons(-1, 0), neighbour_direction_cons(1, 1),   neighbour_direction_cons(1, -1),
+    neighbour_direction_cons(-1, -1), neighbour_direction_cons(-1, 1),
 };
+
+struct neighbour_order_tables {
+    std::uint8_t normal[4];
+    std::uint8_t diagonal[4];
+};
+
+constexpr neighbour_order_tables NEIGHBOUR_ORDERS_START = {{0, 1, 2, 3}, {4, 5, 6, 7}};
 
 step_tables tables;
 neighbour_order_tables neighbour_orders = NEIGHBOUR_ORDERS_START;
@@ -553,13 +569,14 @@ inline vect pull_offset_get(const particle *cell, std::uint32_t mover, bool move
 
 // ---- Transformations
 
-// One examination: the rule of the cell's element for the element of the neighbour
-// at (nx, ny), tried against one draw.
+// One examination: the rule of the element of the cell at (x, y), whose grid address
+// is cell, for the element of the neighbour at (nx, ny), whose grid address is
+// neighbour, tried against one draw. The neighbour's coordinates are needed only
+// when the rule fires.
 template <class State>
-inline void transformation_rule_try(std::int32_t x, std::int32_t y, std::int32_t nx, std::int32_t ny, State &state)
+inline void transformation_rule_try(particle *cell, std::int32_t x, std::int32_t y, particle *neighbour,
+                                    std::int32_t nx, std::int32_t ny, State &state)
 {
-    particle *const cell = sandbox_cell_get(x, y);
-    particle *const neighbour = sandbox_cell_get(nx, ny);
     const particle c = *cell;
     const particle n = *neighbour;
     const element *const examining = particle_element_get(c);
@@ -592,16 +609,17 @@ inline void transformation_rule_try(std::int32_t x, std::int32_t y, std::int32_t
 // registers in every cell's turn instead of storing and reloading its four words
 // around each draw.
 template <class State>
-[[nodiscard]] State cell_neighbours_examine(std::int32_t x, std::int32_t y, State state)
+[[nodiscard]] State cell_neighbours_examine(particle *cell, std::int32_t x, std::int32_t y, State state)
 {
-    vect *const directions = random_state_boolean(state) ? neighbour_orders.normal : neighbour_orders.diagonal;
+    std::uint8_t *const order = random_state_boolean(state) ? neighbour_orders.normal : neighbour_orders.diagonal;
     for (int exchange = 0; exchange < 2; ++exchange) {
         const std::uint32_t i = random_state_draw(state) % 4;
         const std::uint32_t j = random_state_draw(state) % 4;
-        std::swap(directions[i], directions[j]);
+        std::swap(order[i], order[j]);
     }
     for (int k = 0; k < 4; ++k) {
-        transformation_rule_try(x, y, x + directions[k].x, y + directions[k].y, state);
+        const neighbour_direction &d = NEIGHBOUR_DIRECTIONS[order[k]];
+        transformation_rule_try(cell, x, y, cell + d.offset, x + d.dx, y + d.dy, state);
     }
     return state;
 }
@@ -638,7 +656,7 @@ inline void cell_turn(particle *cell, std::int32_t x, std::int32_t y, sandbox_se
     if (!((tables.moving_keys >> key) & 1u)) {
         const std::uint8_t gates = tables.turn_gates[key];
         if (gates & TURN_TRANSFORMS) [[unlikely]] {
-            state = cell_neighbours_examine(x, y, state);
+            state = cell_neighbours_examine(cell, x, y, state);
             mover = particle_key_get(*cell);
         }
         if (!(gates & TURN_MOVES)) {
@@ -695,14 +713,14 @@ void neighbourhood_update(std::int32_t x, std::int32_t y)
 void particles_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std::int32_t ny)
 {
     random_state_run([&](auto state) {
-        transformation_rule_try(x, y, nx, ny, state);
+        transformation_rule_try(sandbox_cell_get(x, y), x, y, sandbox_cell_get(nx, ny), nx, ny, state);
         return state;
     });
 }
 
 void neighbourhood_transform(std::int32_t x, std::int32_t y)
 {
-    random_state_run([&](auto state) { return cell_neighbours_examine(x, y, state); });
+    random_state_run([&](auto state) { return cell_neighbours_examine(sandbox_cell_get(x, y), x, y, state); });
 }
 
 void sandbox_neighbour_orders_reset()
