@@ -569,12 +569,12 @@ inline vect pull_offset_get(const particle *cell, std::uint32_t mover, bool move
 
 // ---- Transformations
 
-// One examination: the rule of the element of the cell at (x, y), whose grid address
-// is cell, for the element of the neighbour at (nx, ny), whose grid address is
-// neighbour, tried against one draw. The neighbour's coordinates are needed only
-// when the rule fires.
+// One examination: the rule of the element of the cell whose grid address is cell
+// and whose sector, if it has one, is cell_sector, for the element of the neighbour
+// at (nx, ny), whose grid address is neighbour, tried against one draw. A turn knows
+// its cell's sector; the neighbour's is worked out only when the rule fires.
 template <class State>
-inline void transformation_rule_try(particle *cell, std::int32_t x, std::int32_t y, particle *neighbour,
+inline void transformation_rule_try(particle *cell, sandbox_sector *cell_sector, particle *neighbour,
                                     std::int32_t nx, std::int32_t ny, State &state)
 {
     const particle c = *cell;
@@ -596,20 +596,24 @@ inline void transformation_rule_try(particle *cell, std::int32_t x, std::int32_t
     }
     // Both cells are rewritten even where a result is the element already there:
     // the transformed flag keeps either from starting a rule of its own this step.
-    sandbox_sector_changed_mark(x, y);
+    if (cell_sector != nullptr) {
+        cell_sector->changed_flag = true;
+    }
     *cell = particle_cons(particle_result) | PARTICLE_TRANSFORMED_FLAG | (c & PARTICLE_MOVED_FLAG);
     sandbox_sector_changed_mark(nx, ny);
     *neighbour = particle_cons(neighbour_result) | PARTICLE_TRANSFORMED_FLAG | (n & PARTICLE_MOVED_FLAG);
 }
 
-// The transformation step of the cell at (x, y): one of the two neighbour orders,
-// two exchanges in it, then the rule tried on the four neighbours in that order.
+// The transformation step of the cell at (x, y), whose grid address is cell and whose
+// sector, if it has one, is cell_sector: one of the two neighbour orders, two
+// exchanges in it, then the rule tried on the four neighbours in that order.
 // It takes its source of draws by value and returns it: the sweep's copy of the
 // generator's state then never has its address taken, so the compiler keeps it in
 // registers in every cell's turn instead of storing and reloading its four words
 // around each draw.
 template <class State>
-[[nodiscard]] State cell_neighbours_examine(particle *cell, std::int32_t x, std::int32_t y, State state)
+[[nodiscard]] State cell_neighbours_examine(particle *cell, sandbox_sector *cell_sector, std::int32_t x,
+                                            std::int32_t y, State state)
 {
     std::uint8_t *const order = random_state_boolean(state) ? neighbour_orders.normal : neighbour_orders.diagonal;
     for (int exchange = 0; exchange < 2; ++exchange) {
@@ -619,7 +623,7 @@ template <class State>
     }
     for (int k = 0; k < 4; ++k) {
         const neighbour_direction &d = NEIGHBOUR_DIRECTIONS[order[k]];
-        transformation_rule_try(cell, x, y, cell + d.offset, x + d.dx, y + d.dy, state);
+        transformation_rule_try(cell, cell_sector, cell + d.offset, x + d.dx, y + d.dy, state);
     }
     return state;
 }
@@ -656,7 +660,7 @@ inline void cell_turn(particle *cell, std::int32_t x, std::int32_t y, sandbox_se
     if (!((tables.moving_keys >> key) & 1u)) {
         const std::uint8_t gates = tables.turn_gates[key];
         if (gates & TURN_TRANSFORMS) [[unlikely]] {
-            state = cell_neighbours_examine(cell, x, y, state);
+            state = cell_neighbours_examine(cell, &sector, x, y, state);
             mover = particle_key_get(*cell);
         }
         if (!(gates & TURN_MOVES)) {
@@ -713,14 +717,18 @@ void neighbourhood_update(std::int32_t x, std::int32_t y)
 void particles_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std::int32_t ny)
 {
     random_state_run([&](auto state) {
-        transformation_rule_try(sandbox_cell_get(x, y), x, y, sandbox_cell_get(nx, ny), nx, ny, state);
+        transformation_rule_try(sandbox_cell_get(x, y), sandbox_sector_containing_particle_get(x, y),
+                                sandbox_cell_get(nx, ny), nx, ny, state);
         return state;
     });
 }
 
 void neighbourhood_transform(std::int32_t x, std::int32_t y)
 {
-    random_state_run([&](auto state) { return cell_neighbours_examine(sandbox_cell_get(x, y), x, y, state); });
+    random_state_run([&](auto state) {
+        return cell_neighbours_examine(sandbox_cell_get(x, y), sandbox_sector_containing_particle_get(x, y), x, y,
+                                       state);
+    });
 }
 
 void sandbox_neighbour_orders_reset()
