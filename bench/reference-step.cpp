@@ -239,12 +239,12 @@ void step_state_save(step_state *state_dst)
     assert(state_dst);
     std::memcpy(state_dst->grid, sandbox, sizeof sandbox);
     std::memcpy(state_dst->sectors, sandbox_sectors, sizeof sandbox_sectors);
-    std::memcpy(state_dst->generator, random_generator.state, sizeof random_generator.state);
+    state_dst->generator = random_generator.state;
 }
 
 void step_state_load(const step_state &state)
 {
     std::memcpy(sandbox, state.grid, sizeof sandbox);
     std::memcpy(sandbox_sectors, state.sectors, sizeof sandbox_sectors);
-    std::memcpy(random_generator.state, state.generator, sizeof random_generator.state);
+    random_generator.state = state.generator;
 }

@@ -29,7 +29,7 @@ void reference_step_orders_reset();
 struct step_state {
     particle grid[GRID_CELLS];
     sandbox_sector sectors[SECTORS_MAX];
-    std::uint32_t generator[4];
+    std::uint64_t generator;
 };
 
 void step_state_save(step_state *state_dst);

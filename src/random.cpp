@@ -3,11 +3,17 @@
 
 #include <cassert>
 
-// Zero state is the one state xoshiro cannot leave; any seed below avoids it.
-random_source random_generator = {{0x9e3779b9u, 0x243f6a88u, 0xb7e15162u, 0x6a09e667u}, false, nullptr, 0, 0};
+// A state whose carry is below the multiplier less one and which is not zero lies on
+// the generator's one long cycle: the two fixed points (0 and the carry a - 1 with x
+// all ones) are the states it excludes. Seeding keeps to such states; this one holds
+// until the first seeding.
+constexpr std::uint64_t RANDOM_STATE_START = 0x243f6a88'9e3779b9u;
+static_assert(RANDOM_STATE_START != 0 && (RANDOM_STATE_START >> 32) < RANDOM_MULTIPLIER - 1);
 
-// splitmix32 spreads one seed word over the four state words, so that nearby
-// seeds (consecutive clock seconds) start far apart.
+random_source random_generator = {RANDOM_STATE_START, false, nullptr, 0, 0};
+
+// splitmix32 spreads one seed word over x and the carry, so that nearby seeds
+// (consecutive clock seconds) start far apart.
 static std::uint32_t splitmix32_next(std::uint32_t *seed)
 {
     std::uint32_t z = (*seed += 0x9e3779b9u);
@@ -18,13 +24,12 @@ static std::uint32_t splitmix32_next(std::uint32_t *seed)
 
 void random_seed(std::uint32_t seed)
 {
-    for (std::uint32_t &word : random_generator.state) {
-        word = splitmix32_next(&seed);
+    std::uint64_t x = splitmix32_next(&seed);
+    const std::uint64_t carry = splitmix32_next(&seed) % (RANDOM_MULTIPLIER - 1);
+    if (x == 0 && carry == 0) {
+        x = 1;
     }
-    if ((random_generator.state[0] | random_generator.state[1] | random_generator.state[2] |
-         random_generator.state[3]) == 0) {
-        random_generator.state[0] = 1;
-    }
+    random_generator.state = carry << 32 | x;
 }
 
 void random_script_set(const std::uint32_t *draws, std::size_t count)

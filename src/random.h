@@ -4,23 +4,27 @@
 #include <cstddef>
 #include <cstdint>
 
-// The generator is xoshiro128** (Blackman and Vigna): four 32-bit words of state,
-// a handful of shifts, rotations and one multiply per draw, so it costs less than
-// a call of the C library's rand, which takes a lock, and it needs no 64-bit
-// arithmetic on the handheld's 32-bit core. Its top 31 bits are the draw, uniform
-// over 0..0x7fffffff like rand's values, and every bit of them is of full quality,
-// the lowest one (random_boolean) included.
+// The generator is MWC64X (David Thomas): a multiply-with-carry generator whose 64-bit
+// state is a 32-bit value x and a carry c, stepped as a * x + c with a = 4294883355,
+// and whose output is x ^ c. It passes TestU01's BigCrush, and its period is about
+// 2^63. A draw is one 32 x 32 -> 64-bit multiplication and an addition, which the
+// handheld's 32-bit core does in one or two instructions, and the state is two words,
+// so the per-cell loops keep it in registers with room to spare. The top 31 bits of
+// the output are the draw, uniform over 0..0x7fffffff like rand's values; the lowest
+// of them is the coin (random_boolean).
 //
 // A test can script the draws: while a script is set, each draw takes the next
 // scripted value instead, and drawing past its end fails an assertion, so a test
 // states exactly which draws a behaviour makes.
 struct random_source {
-    std::uint32_t state[4];
+    std::uint64_t state;  // the carry in the high half, x in the low half
     bool scripted;
     const std::uint32_t *script;
     std::size_t script_length;
     std::size_t script_position;
 };
+
+constexpr std::uint64_t RANDOM_MULTIPLIER = 4294883355u;
 
 constexpr std::uint32_t RANDOM_MAX = 0x7fffffffu;
 
@@ -39,39 +43,29 @@ std::uint32_t random_script_draw();
 
 // The generator's state as a value of its own. The per-cell loops of the simulation
 // step copy it into a local, which the compiler keeps in registers across the cells'
-// stores (a store to a cell could alias the global's words), and store it back when
-// they are done: the draws and their order are the same as through random_draw.
+// stores (a store to a cell could alias the global), and store it back when they are
+// done: the draws and their order are the same as through random_draw.
 struct random_state {
-    std::uint32_t s0, s1, s2, s3;
+    std::uint64_t s;
 };
 
 inline random_state random_state_load()
 {
-    const std::uint32_t *const s = random_generator.state;
-    return {s[0], s[1], s[2], s[3]};
+    return {random_generator.state};
 }
 
 inline void random_state_store(const random_state &state)
 {
-    std::uint32_t *const s = random_generator.state;
-    s[0] = state.s0;
-    s[1] = state.s1;
-    s[2] = state.s2;
-    s[3] = state.s3;
+    random_generator.state = state.s;
 }
 
 // One draw of the generator from state.
 inline std::uint32_t random_state_draw(random_state &state)
 {
-    const std::uint32_t result = std::rotl(state.s1 * 5u, 7) * 9u;
-    const std::uint32_t t = state.s1 << 9;
-    state.s2 ^= state.s0;
-    state.s3 ^= state.s1;
-    state.s1 ^= state.s2;
-    state.s0 ^= state.s3;
-    state.s2 ^= t;
-    state.s3 = std::rotl(state.s3, 11);
-    return result >> 1;
+    const std::uint32_t x = static_cast<std::uint32_t>(state.s);
+    const std::uint32_t c = static_cast<std::uint32_t>(state.s >> 32);
+    state.s = x * RANDOM_MULTIPLIER + c;
+    return (x ^ c) >> 1;
 }
 
 // The script as a source of draws of the same shape as random_state. The per-cell
@@ -87,7 +81,7 @@ inline std::uint32_t random_state_draw(random_script_state &)
 // Runs body with the source of draws in use, the script while one is set, else a
 // copy of the generator's state. body takes the source by value and returns it, and
 // the generator's state it returns is stored back. Passed by value, the state never
-// has its address taken, so the compiler keeps its four words in registers.
+// has its address taken, so the compiler keeps it in registers.
 template <class Body>
 inline void random_state_run(Body &&body)
 {

@@ -59,12 +59,14 @@ struct golden_case {
     golden_run expected;
 };
 
-// Recorded from the straightforward implementation of the step and the renderer.
-// Every optimisation must keep these values: the same cells, the same pixels and
-// the same draws, frame after frame.
+// First recorded from the straightforward implementation of the step and the
+// renderer, and recorded again, once, when the generator became MWC64X (a different
+// sequence of draws gives different fields); the reference step's test holds the
+// step to its plain reading on those draws. Every optimisation must keep these
+// values: the same cells, the same pixels and the same draws, frame after frame.
 constexpr golden_case golden_cases[] = {
-    {"pour", {0x4a230d80b5a47696u, 0x964701d3bf435709u, 0x8df7236dcfc03efbu, 0x5f9099c4u}},
-    {"burn", {0x156ed4086987e325u, 0x1100fdb97cd50325u, 0x51224f1f5cca639au, 0x2f789979u}},
+    {"pour", {0x630e19d0d0eff4f7u, 0xa9de0466b32e2c83u, 0xbdbbe72fe4103ce0u, 0x1adb3cd3u}},
+    {"burn", {0x156ed4086987e325u, 0x1100fdb97cd50325u, 0xe40e91fe0740015eu, 0x354bcc52u}},
 };
 
 void PrintTo(const golden_case &golden, std::ostream *out)

@@ -38,10 +38,8 @@ std::string step_state_difference(const step_state &game, const step_state &refe
             return "sector " + std::to_string(i);
         }
     }
-    for (int i = 0; i < 4; ++i) {
-        if (game.generator[i] != reference.generator[i]) {
-            return "the generator's state: the steps made different draws";
-        }
+    if (game.generator != reference.generator) {
+        return "the generator's state: the steps made different draws";
     }
     return {};
 }
