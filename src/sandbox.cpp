@@ -569,20 +569,35 @@ inline vect pull_offset_get(const particle *cell, std::uint32_t mover, bool move
 
 // ---- Transformations
 
-// One examination: the rule of the element of the cell whose grid address is cell
-// and whose sector, if it has one, is cell_sector, for the element of the neighbour
-// at (nx, ny), whose grid address is neighbour, tried against one draw. A turn knows
-// its cell's sector; the neighbour's is worked out only when the rule fires.
-template <class State>
-inline void transformation_rule_try(particle *cell, sandbox_sector *cell_sector, particle *neighbour,
-                                    std::int32_t nx, std::int32_t ny, State &state)
+// The examining cell of a transformation step, as its turn knows it: its address,
+// its sector (null outside the field's sectors), its coordinates, the element it
+// holds and its moved flag. A rule that fires rewrites the cell, and the element
+// here with it, so the examination resolves the cell's element once, not again for
+// every neighbour.
+struct examiner {
+    particle *cell;
+    sandbox_sector *sector;
+    std::int32_t x, y;
+    const element *element_ptr;
+    particle moved_flag;
+};
+
+examiner examiner_cons(particle *cell, sandbox_sector *sector, std::int32_t x, std::int32_t y)
 {
-    const particle c = *cell;
+    return {cell, sector, x, y, particle_element_get(*cell), *cell & PARTICLE_MOVED_FLAG};
+}
+
+// One examination: the rule of the examiner's element for the element of its
+// neighbour in direction d, tried against one draw. The neighbour's coordinates are
+// worked out only when the rule fires, for its sector's mark.
+template <class State>
+inline void transformation_rule_try(examiner &examining, const neighbour_direction &d, State &state)
+{
+    particle *const neighbour = examining.cell + d.offset;
     const particle n = *neighbour;
-    const element *const examining = particle_element_get(c);
     const std::uint32_t index = particle_element_index(n);
     assert(index < ELEMENTS_MAX);
-    const transformation &rule = examining->transformations[index];
+    const transformation &rule = examining.element_ptr->transformations[index];
     if (!prob_state_boolean(state, rule.probability)) {
         return;
     }
@@ -596,25 +611,27 @@ inline void transformation_rule_try(particle *cell, sandbox_sector *cell_sector,
     }
     // Both cells are rewritten even where a result is the element already there:
     // the transformed flag keeps either from starting a rule of its own this step.
-    if (cell_sector != nullptr) {
-        cell_sector->changed_flag = true;
+    if (examining.sector != nullptr) {
+        examining.sector->changed_flag = true;
     }
-    *cell = particle_cons(particle_result) | PARTICLE_TRANSFORMED_FLAG | (c & PARTICLE_MOVED_FLAG);
-    sandbox_sector_changed_mark(nx, ny);
+    *examining.cell = particle_cons(particle_result) | PARTICLE_TRANSFORMED_FLAG | examining.moved_flag;
+    examining.element_ptr = particle_result;
+    sandbox_sector_changed_mark(examining.x + d.dx, examining.y + d.dy);
     *neighbour = particle_cons(neighbour_result) | PARTICLE_TRANSFORMED_FLAG | (n & PARTICLE_MOVED_FLAG);
 }
 
 // The transformation step of the cell at (x, y), whose grid address is cell and whose
-// sector, if it has one, is cell_sector: one of the two neighbour orders, two
-// exchanges in it, then the rule tried on the four neighbours in that order.
+// sector, if it has one, is sector: one of the two neighbour orders, two exchanges
+// in it, then the rule tried on the four neighbours in that order.
 // It takes its source of draws by value and returns it: the sweep's copy of the
 // generator's state then never has its address taken, so the compiler keeps it in
-// registers in every cell's turn instead of storing and reloading its four words
-// around each draw.
+// registers in every cell's turn instead of storing and reloading it around each
+// draw.
 template <class State>
-[[nodiscard]] State cell_neighbours_examine(particle *cell, sandbox_sector *cell_sector, std::int32_t x,
-                                            std::int32_t y, State state)
+[[nodiscard]] State cell_neighbours_examine(particle *cell, sandbox_sector *sector, std::int32_t x, std::int32_t y,
+                                            State state)
 {
+    examiner examining = examiner_cons(cell, sector, x, y);
     std::uint8_t *const order = random_state_boolean(state) ? neighbour_orders.normal : neighbour_orders.diagonal;
     for (int exchange = 0; exchange < 2; ++exchange) {
         const std::uint32_t i = random_state_draw(state) % 4;
@@ -622,8 +639,7 @@ template <class State>
         std::swap(order[i], order[j]);
     }
     for (int k = 0; k < 4; ++k) {
-        const neighbour_direction &d = NEIGHBOUR_DIRECTIONS[order[k]];
-        transformation_rule_try(cell, cell_sector, cell + d.offset, x + d.dx, y + d.dy, state);
+        transformation_rule_try(examining, NEIGHBOUR_DIRECTIONS[order[k]], state);
     }
     return state;
 }
@@ -717,8 +733,8 @@ void neighbourhood_update(std::int32_t x, std::int32_t y)
 void particles_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std::int32_t ny)
 {
     random_state_run([&](auto state) {
-        transformation_rule_try(sandbox_cell_get(x, y), sandbox_sector_containing_particle_get(x, y),
-                                sandbox_cell_get(nx, ny), nx, ny, state);
+        examiner examining = examiner_cons(sandbox_cell_get(x, y), sandbox_sector_containing_particle_get(x, y), x, y);
+        transformation_rule_try(examining, neighbour_direction_cons(nx - x, ny - y), state);
         return state;
     });
 }
