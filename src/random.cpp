@@ -3,11 +3,10 @@
 
 #include <cassert>
 
-// Every state that is not zero and whose carry is below a - 1 lies on one of the
-// generator's two cycles, of about 2^63 states each. That leaves out its two fixed
-// points, 0 and the carry a - 1 with x all ones, and the carries of a and above, which
-// a step never makes. Seeding keeps to such states; this one holds until the first
-// seeding.
+// Seeding keeps to states that are not zero and whose carry is below a - 1: every one
+// of them lies on one of the generator's two cycles, of about 2^63 states each, away
+// from its two fixed points (0, and the carry a - 1 with x all ones). This one holds
+// until the first seeding.
 constexpr std::uint64_t RANDOM_STATE_START = 0x243f6a88'9e3779b9u;
 static_assert(RANDOM_STATE_START != 0 && (RANDOM_STATE_START >> 32) < RANDOM_MULTIPLIER - 1);
 
