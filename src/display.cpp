@@ -122,10 +122,13 @@ void sector_cell_draw(particle cell, std::uint8_t *pixel, const std::uint16_t *c
 }
 
 // Writes the cells of the sector, with the sector's size and the surface's pixel size
-// given, so that a caller can give them as constants. Pairs of cells of the dominant
-// element have the fill's colour: with every_cell clear the sector's fill is on the
-// surface already and they are left alone, with every_cell set both of their pixels
-// are written with that colour in one store.
+// given, so that a caller can give them as constants. With every_cell clear the
+// sector's fill is on the surface already, and pairs of cells of the dominant element,
+// which have the fill's colour, are left alone. With every_cell set every cell is
+// written through the colour table, pairs of the dominant element too: the test for
+// such a pair is a branch that a mixed sector makes unpredictable, and its wrong
+// guesses cost more than the writes it saves (the benchmark's full field of mixed
+// sectors draws in about 45 us a frame without it and 108 us with it).
 //
 // Any other cell whose colour is the fill's is written too, rather than compared with
 // it: its pixel already shows that colour (the one fill over it, made before this, is
@@ -140,8 +143,6 @@ inline void sector_block_draw(const sandbox_sector &sector, std::int32_t width, 
     // memory does not matter; sectors are an even number of cells wide.
     assert(width % 2 == 0);
     const std::uint64_t dominant_pair = static_cast<std::uint64_t>(dominant) << 32 | dominant;
-    const std::uint16_t fill = sector.dominant_element->color;
-    const std::uint32_t fill_pair = static_cast<std::uint32_t>(fill) << 16 | fill;
     // A copy, so that the pixel stores, which may alias anything, leave it in a register.
     const std::int32_t pitch = screen->pitch;
     std::uint8_t *pixel_row = screen_pixel_address(sector.x, sector.y);
@@ -150,14 +151,8 @@ inline void sector_block_draw(const sandbox_sector &sector, std::int32_t width, 
         for (std::int32_t x = 0; x < width; x += 2) {
             std::uint64_t pair;
             std::memcpy(&pair, cells + x, sizeof pair);
-            if (pair == dominant_pair) {
-                if (!every_cell) {
-                    continue;  // the fill shows them
-                }
-                if (bytes_per_pixel == sizeof fill) {
-                    std::memcpy(pixel_row + x * bytes_per_pixel, &fill_pair, sizeof fill_pair);
-                    continue;
-                }
+            if (!every_cell && pair == dominant_pair) {
+                continue;  // the fill shows them
             }
             sector_cell_draw(cells[x], pixel_row + x * bytes_per_pixel, colors);
             sector_cell_draw(cells[x + 1], pixel_row + (x + 1) * bytes_per_pixel, colors);
