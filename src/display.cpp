@@ -128,7 +128,7 @@ void sector_cell_draw(particle cell, std::uint8_t *pixel, const std::uint16_t *c
 // written through the colour table, pairs of the dominant element too: the test for
 // such a pair is a branch that a mixed sector makes unpredictable, and its wrong
 // guesses cost more than the writes it saves (the benchmark's full field of mixed
-// sectors draws in about 45 us a frame without it and 108 us with it).
+// sectors draws in about 50 us a frame without it and 108 us with it).
 //
 // Any other cell whose colour is the fill's is written too, rather than compared with
 // it: its pixel already shows that colour (the one fill over it, made before this, is
