@@ -1,6 +1,5 @@
 // random.h: the program's one random source; every draw of the program goes through it.
 #pragma once
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -8,8 +7,9 @@
 // state is a 32-bit value x and a carry c, stepped as a * x + c with a = 4294883355,
 // and whose output is x ^ c. It passes TestU01's BigCrush, and its period is about
 // 2^63. A draw is one 32 x 32 -> 64-bit multiplication and an addition, which the
-// handheld's 32-bit core does in one or two instructions, and the state is two words,
-// so the per-cell loops keep it in registers with room to spare. The top 31 bits of
+// handheld's 32-bit core does in one or two instructions, and the state, x and the
+// carry, is one 64-bit word, so the per-cell loops keep it in registers with room to
+// spare. The top 31 bits of
 // the output are the draw, uniform over 0..0x7fffffff like rand's values; the lowest
 // of them is the coin (random_boolean).
 //
