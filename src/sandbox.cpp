@@ -393,9 +393,6 @@ constexpr std::uint32_t MOVED_MOVER_ROW = ELEMENTS_MAX;
 // catalogue's fields differ from gathered_fields, so the tables always say what the
 // catalogue says.
 //   turn_gates[key]                   TURN_TRANSFORMS and TURN_MOVES of a cell of that key
-//   moving_keys                       bit key set where turn_gates[key] is TURN_MOVES
-//                                     alone: the common turn that only moves is told
-//                                     apart from the others by one bit test
 //   motions[element]                  element_motion of a mover of that element
 //   displacement_resistances[mover][key]
 //                                     row: the mover's element, or MOVED_MOVER_ROW;
@@ -418,13 +415,11 @@ constexpr std::uint32_t MOVED_MOVER_ROW = ELEMENTS_MAX;
 // program load; only harnesses that start afresh call it.
 struct step_tables {
     std::uint8_t turn_gates[PARTICLE_KEYS];
-    std::uint64_t moving_keys;
     element_motion motions[ELEMENTS_MAX];
     prob displacement_resistances[ELEMENTS_MAX + 1][PARTICLE_KEYS];
     element_step_fields gathered_fields[ELEMENTS_MAX];
     bool gathered;
 };
-static_assert(PARTICLE_KEYS <= 64, "a key is a bit of moving_keys");
 
 // A neighbour's direction: its offset in coordinates, for the sector marks of a rule
 // that fires, and in the grid, for reading the neighbour.
@@ -487,16 +482,13 @@ void step_tables_gather()
         return;
     }
     tables.gathered = true;
-    std::uint64_t moving = 0;
     for (std::uint32_t key = 0; key < PARTICLE_KEYS; ++key) {
         const element &e = elements[key_element_index(key)];
         const bool transforms = e.active_flag && !(key & KEY_TRANSFORMED);
         const bool moves = e.mobile_flag && !e.float_flag && !(key & KEY_MOVED);
         tables.turn_gates[key] =
             static_cast<std::uint8_t>((transforms ? TURN_TRANSFORMS : 0) | (moves ? TURN_MOVES : 0));
-        moving |= std::uint64_t{tables.turn_gates[key] == TURN_MOVES} << key;
     }
-    tables.moving_keys = moving;
     for (std::int32_t i = 0; i < ELEMENTS_MAX; ++i) {
         const element &e = elements[i];
         const std::int32_t sign = e.fall_flag ? 1 : -1;
@@ -672,9 +664,11 @@ inline void cell_turn(particle *cell, std::int32_t x, std::int32_t y, sandbox_se
 {
     const std::uint32_t key = particle_key_get(*cell);
     std::uint32_t mover = key;
-    // Most turns only move: one test lets them through.
-    if (!((tables.moving_keys >> key) & 1u)) {
-        const std::uint8_t gates = tables.turn_gates[key];
+    // Most turns only move: one test of the gates lets them through. (A bit mask of
+    // the keys that only move, 40 bits wide, saves nothing on x86-64, and on 32-bit
+    // ARM its variable shift costs nine instructions a cell, the byte read one.)
+    const std::uint8_t gates = tables.turn_gates[key];
+    if (gates != TURN_MOVES) {
         if (gates & TURN_TRANSFORMS) [[unlikely]] {
             state = cell_neighbours_examine(cell, &sector, x, y, state);
             mover = particle_key_get(*cell);
