@@ -385,6 +385,15 @@ struct element_step_fields {
 // The row of displacement_resistances for a mover that has moved.
 constexpr std::uint32_t MOVED_MOVER_ROW = ELEMENTS_MAX;
 
+// The entry of displacement_resistances where the displaced cell never yields and no
+// draw is made. It stands in for PROB_CERTAIN, which would do as well, because of
+// how the per-cell loops compare with it: 0x7fffffff is not an immediate operand on
+// 32-bit ARM and takes an instruction of its own before each of a mover's five
+// tests, where 0x80000000 is one. It is above every prob, so no draw would pass it
+// either.
+constexpr prob NEVER_YIELDS = 0x80000000u;
+static_assert(NEVER_YIELDS > PROB_CERTAIN);
+
 // The step's state beside the grid, the sectors and the catalogue: tables derived
 // from the catalogue, and the neighbour orders of the transformations.
 //
@@ -399,9 +408,10 @@ constexpr std::uint32_t MOVED_MOVER_ROW = ELEMENTS_MAX;
 //                                     column: the displaced cell's key. The chance that
 //                                     is left to draw when that mover, in its own
 //                                     direction, tries to displace that cell:
-//                                     PROB_CERTAIN, which never yields and makes no
-//                                     draw, wherever a test without a draw fails. Those
-//                                     tests may come in any order, as only the draw is seen.
+//                                     NEVER_YIELDS, which makes no draw, wherever a
+//                                     test without a draw fails (a resistance of
+//                                     certainty among them). Those tests may come in
+//                                     any order, as only the draw is seen.
 //   gathered_fields[element], gathered
 //                                     what the tables were last built from; gathered is
 //                                     false until the first build
@@ -463,8 +473,8 @@ prob displacement_resistance_get(const element &mover, std::int32_t sign, const 
 // A particle that has moved in this step neither moves again nor is displaced. The
 // tables carry that rule for the step and its operations, and the code that reads
 // them does not test the moved flag again: a key with KEY_MOVED has no TURN_MOVES
-// gate; every row of displacement_resistances is PROB_CERTAIN in the columns of such
-// keys; and the row MOVED_MOVER_ROW, PROB_CERTAIN throughout, is the one a moved
+// gate; every row of displacement_resistances is NEVER_YIELDS in the columns of such
+// keys; and the row MOVED_MOVER_ROW, NEVER_YIELDS throughout, is the one a moved
 // mover uses, which only a pull from outside a turn can meet. (particle_swap_test
 // works from two particles and the catalogue, without the tables, and tests the
 // two flags itself.)
@@ -494,13 +504,14 @@ void step_tables_gather()
         const std::int32_t sign = e.fall_flag ? 1 : -1;
         tables.motions[i] = {sign, sign * GRID_WIDTH, tables.displacement_resistances[i]};
         for (std::uint32_t key = 0; key < PARTICLE_KEYS; ++key) {
-            tables.displacement_resistances[i][key] =
+            const prob resistance =
                 (key & KEY_MOVED) ? PROB_CERTAIN
                                   : displacement_resistance_get(e, sign, elements[key_element_index(key)]);
+            tables.displacement_resistances[i][key] = resistance == PROB_CERTAIN ? NEVER_YIELDS : resistance;
         }
     }
     for (prob &resistance : tables.displacement_resistances[MOVED_MOVER_ROW]) {
-        resistance = PROB_CERTAIN;
+        resistance = NEVER_YIELDS;
     }
 }
 
@@ -515,7 +526,11 @@ void step_tables_gather()
 template <class State>
 inline bool particle_yields(particle q, const prob *resistances, State &state)
 {
-    return !prob_state_boolean(state, resistances[particle_key_get(q)]);
+    const prob resistance = resistances[particle_key_get(q)];
+    if (resistance == NEVER_YIELDS) {
+        return false;
+    }
+    return random_state_draw(state) >= resistance;
 }
 
 // pull_get for the particle of key mover (checked by the caller) in the cell whose
