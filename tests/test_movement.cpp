@@ -311,6 +311,22 @@ TEST_F(MovementTest, ParticleThatHasMovedTakesNoFurtherTurn)
     }
 }
 
+// A pull asked of a particle that has moved, in open space: every target refuses it
+// without a draw, so it makes only the draws of the rests and of the side, and stays.
+TEST_F(MovementTest, PullOfAParticleThatHasMovedDrawsOnlyForTheRestsAndTheSide)
+{
+    for (const std::uint32_t element : {ELEMENT_SAND, ELEMENT_STEAM}) {
+        SCOPED_TRACE(element);
+        field_reset();
+        sandbox_particle_set(100, 100, element | MOVED);
+        ScriptedDraws draws{NO_REST, LEFT_FIRST, SLIDE};
+        const vect target = pull_get(100, 100);
+        EXPECT_EQ(target.x, 100);
+        EXPECT_EQ(target.y, 100);
+        EXPECT_EQ(draws.remaining(), 0u);
+    }
+}
+
 // In a shaft one cell wide: the lower sand sinks into the water, which rises into
 // the sand's old cell with the moved flag; the upper sand's turn then finds moved
 // water below and makes no draw for its resistance.
