@@ -386,11 +386,10 @@ struct element_step_fields {
 constexpr std::uint32_t MOVED_MOVER_ROW = ELEMENTS_MAX;
 
 // The entry of displacement_resistances where the displaced cell never yields and no
-// draw is made. It stands in for PROB_CERTAIN, which would do as well, because of
-// how the per-cell loops compare with it: 0x7fffffff is not an immediate operand on
-// 32-bit ARM and takes an instruction of its own before each of a mover's five
-// tests, where 0x80000000 is one. It is above every prob, so no draw would pass it
-// either.
+// draw is made. PROB_CERTAIN would work as well; this value is for the per-cell
+// loops' comparisons with it: 0x7fffffff is not an immediate operand on 32-bit ARM
+// and takes an instruction of its own before each of a mover's five tests, where
+// 0x80000000 is one. It is above every prob, so no draw would pass it either.
 constexpr prob NEVER_YIELDS = 0x80000000u;
 static_assert(NEVER_YIELDS > PROB_CERTAIN);
 
@@ -679,9 +678,9 @@ inline void cell_turn(particle *cell, std::int32_t x, std::int32_t y, sandbox_se
 {
     const std::uint32_t key = particle_key_get(*cell);
     std::uint32_t mover = key;
-    // Most turns only move: one test of the gates lets them through. (A bit mask of
-    // the keys that only move, 40 bits wide, saves nothing on x86-64, and on 32-bit
-    // ARM its variable shift costs nine instructions a cell, the byte read one.)
+    // Most turns only move: one test of the gates lets them through. (A 40-bit mask
+    // of the keys that only move saves nothing on x86-64; on 32-bit ARM its variable
+    // shift costs nine instructions a cell, where the gates cost one load.)
     const std::uint8_t gates = tables.turn_gates[key];
     if (gates != TURN_MOVES) {
         if (gates & TURN_TRANSFORMS) [[unlikely]] {
