@@ -6,12 +6,12 @@
 // The generator is MWC64X (David Thomas): a multiply-with-carry generator whose 64-bit
 // state is a 32-bit value x and a carry c, stepped as a * x + c with a = 4294883355,
 // and whose output is x ^ c. It passes TestU01's BigCrush, and its period is about
-// 2^63. A draw is one 32 x 32 -> 64-bit multiplication and an addition, which the
-// handheld's 32-bit core does in one or two instructions, and the state, x and the
-// carry, is one 64-bit word, so the per-cell loops keep it in registers with room to
-// spare. The top 31 bits of
-// the output are the draw, uniform over 0..0x7fffffff like rand's values; the lowest
-// of them is the coin (random_boolean).
+// 2^63. A draw is one 32 x 32 -> 64-bit multiplication and a 64-bit addition, which
+// the handheld's 32-bit core does with one long multiply and an add with carry, and
+// the state, x and the carry, is one 64-bit word, so the per-cell loops keep it in
+// registers with room to spare. The top 31 bits of the output are the draw, uniform
+// over 0..0x7fffffff like rand's values; the lowest of them is the coin
+// (random_boolean).
 //
 // A test can script the draws: while a script is set, each draw takes the next
 // scripted value instead, and drawing past its end fails an assertion, so a test

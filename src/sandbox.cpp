@@ -617,9 +617,7 @@ inline void transformation_rule_try(examiner &examining, const neighbour_directi
     }
     // Both cells are rewritten even where a result is the element already there:
     // the transformed flag keeps either from starting a rule of its own this step.
-    if (examining.sector != nullptr) {
-        examining.sector->changed_flag = true;
-    }
+    sandbox_sector_changed_mark(examining.sector);
     *examining.cell = particle_cons(particle_result) | PARTICLE_TRANSFORMED_FLAG | examining.moved_flag;
     examining.element_ptr = particle_result;
     sandbox_sector_changed_mark(examining.x + d.dx, examining.y + d.dy);
@@ -663,9 +661,7 @@ inline void cells_swap(particle *first, std::int32_t x1, std::int32_t y1, partic
     const particle b = *second | PARTICLE_MOVED_FLAG;
     sandbox_sector_changed_mark(x1, y1);
     *first = b;
-    if (second_sector != nullptr) {
-        second_sector->changed_flag = true;
-    }
+    sandbox_sector_changed_mark(second_sector);
     *second = a;
 }
 

@@ -187,13 +187,19 @@ inline sandbox_sector *sandbox_sector_containing_particle_get(std::int32_t x, st
     return &sandbox_sectors[row * SECTOR_COLUMNS + column];
 }
 
-// The mark-changed rule: every store of a cell first marks the cell's sector, if it has one.
+// The mark-changed rule: every store of a cell first marks the cell's sector, if it
+// has one. The step, which knows the sector of the cell it writes, passes the sector
+// (null for a border cell outside every sector); other writers pass the coordinates.
+inline void sandbox_sector_changed_mark(sandbox_sector *sector)
+{
+    if (sector != nullptr) {
+        sector->changed_flag = true;
+    }
+}
+
 inline void sandbox_sector_changed_mark(std::int32_t x, std::int32_t y)
 {
-    sandbox_sector *const sector = sandbox_sector_containing_particle_get(x, y);
-    if (sector != nullptr) {
-        sector->changed_flag = 1;
-    }
+    sandbox_sector_changed_mark(sandbox_sector_containing_particle_get(x, y));
 }
 
 // Coordinates are not tested: callers keep x in -1..320 and y in -1..240.
