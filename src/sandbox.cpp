@@ -411,6 +411,14 @@ static_assert(NEVER_YIELDS > PROB_CERTAIN);
 //                                     test without a draw fails (a resistance of
 //                                     certainty among them). Those tests may come in
 //                                     any order, as only the draw is seen.
+//   uniform_stay_rows[element]        bit r set: in row r of a uniform, unmarked sector
+//                                     of that element (SECTOR_SIZE rows), a cell away
+//                                     from the sector's sides takes a turn that only
+//                                     draws, as in sector_row_stay_walk. Set for an
+//                                     element whose gates are TURN_MOVES alone and
+//                                     that never displaces its own kind, in every row
+//                                     but the one whose row ahead is outside the
+//                                     sector; 0 for every other element.
 //   gathered_fields[element], gathered
 //                                     what the tables were last built from; gathered is
 //                                     false until the first build
@@ -426,9 +434,12 @@ struct step_tables {
     std::uint8_t turn_gates[PARTICLE_KEYS];
     element_motion motions[ELEMENTS_MAX];
     prob displacement_resistances[ELEMENTS_MAX + 1][PARTICLE_KEYS];
+    std::uint16_t uniform_stay_rows[ELEMENTS_MAX];
     element_step_fields gathered_fields[ELEMENTS_MAX];
     bool gathered;
 };
+
+static_assert(SECTOR_SIZE <= 16, "a mask of uniform_stay_rows has a bit for every row of a sector");
 
 // A neighbour's direction: its offset in coordinates, for the sector marks of a rule
 // that fires, and in the grid, for reading the neighbour.
@@ -511,6 +522,19 @@ void step_tables_gather()
     }
     for (prob &resistance : tables.displacement_resistances[MOVED_MOVER_ROW]) {
         resistance = NEVER_YIELDS;
+    }
+    constexpr std::uint32_t every_row = (1u << SECTOR_SIZE) - 1;
+    for (std::uint32_t i = 0; i < ELEMENTS_MAX; ++i) {
+        // The element's own kind, with any flags, never yields to it.
+        const std::uint32_t key = i << KEY_FLAG_BITS;
+        bool stays = tables.turn_gates[key] == TURN_MOVES;
+        for (std::uint32_t flags = 0; flags < (1u << KEY_FLAG_BITS); ++flags) {
+            stays = stays && tables.displacement_resistances[i][key | flags] == NEVER_YIELDS;
+        }
+        // A sinking particle's row ahead is outside the sector in its last row, a
+        // rising one's in its first.
+        const std::uint32_t ahead_outside = tables.motions[i].sign > 0 ? 1u << (SECTOR_SIZE - 1) : 1u;
+        tables.uniform_stay_rows[i] = static_cast<std::uint16_t>(stays ? every_row & ~ahead_outside : 0);
     }
 }
 
@@ -779,11 +803,101 @@ void sandbox_border_reset()
     }
 }
 
+// The draws of a pull whose five targets all refuse without a draw: the rest, and
+// unless it rests, the side and the rest before sliding. The particle stays.
+template <class State>
+inline void pull_refused_draws_make(State &state)
+{
+    if (prob_state_boolean(state, PULL_REST)) {
+        return;
+    }
+    random_state_boolean(state);
+    prob_state_boolean(state, PULL_REST_BEFORE_SLIDING);
+}
+
+// cell_turn as a call of its own, for the few full turns of a uniform sector's walk:
+// a third and fourth copy of the turn in the row's walk would take registers from
+// the common cell loop (32-bit ARM spills its counter, and full costs 5 % more).
+template <class State>
+[[gnu::noinline]] [[nodiscard]] State cell_turn_called(particle *cell, std::int32_t x, std::int32_t y,
+                                                       sandbox_sector &sector, State state)
+{
+    cell_turn(cell, x, y, sector, state);
+    return state;
+}
+
+// Whether the sector in column of sector_row is in the row, uniform in element_ptr
+// and unmarked.
+bool sector_alike(const sandbox_sector *sector_row, std::int32_t column, const element *element_ptr)
+{
+    if (column < 0 || column >= SECTOR_COLUMNS) {
+        return false;
+    }
+    const sandbox_sector &other = sector_row[column];
+    return other.uniform_flag && !other.changed_flag && other.dominant_element == element_ptr;
+}
+
+// The walk of row y through a sector that is uniform and unmarked, in an element
+// that only moves and never displaces its own kind, in a row whose row ahead lies in
+// the sector too (uniform_stay_rows says which). An unmarked sector's cells are as
+// its summary found them, without flags: the closing pass clears the flags of every
+// marked sector. So every cell but the two at the sector's sides has the five
+// targets of its pull inside the sector, all of its own element: none yields or
+// draws, and its turn is the draws of a refused pull. A side cell's outer targets lie
+// in the sector beside it, and where that one is alike, the side cell stays too.
+//
+// Only the first cell's full turn comes before the others, and it can write into the
+// sector only by moving out of it, which leaves a moved particle in its place. A
+// moved particle yields to no one, so the cells after it stay all the same. That
+// turn cannot reach the sector beyond the last cell, which is looked at on entry.
+template <std::int32_t step, class State>
+void sector_row_stay_walk(particle *row, std::int32_t x0, std::int32_t y, sandbox_sector *sector_row,
+                          sandbox_sector &sector, State &state)
+{
+    const std::int32_t column = static_cast<std::int32_t>(&sector - sector_row);
+    const bool first_stays = sector_alike(sector_row, column - step, sector.dominant_element);
+    const bool last_stays = sector_alike(sector_row, column + step, sector.dominant_element);
+    if (first_stays) {
+        pull_refused_draws_make(state);
+    } else {
+        state = cell_turn_called(row + x0, x0, y, sector, state);
+    }
+    for (std::int32_t j = 1; j < SECTOR_SIZE - 1; ++j) {
+        pull_refused_draws_make(state);
+    }
+    if (last_stays) {
+        pull_refused_draws_make(state);
+    } else {
+        const std::int32_t last = x0 + step * (SECTOR_SIZE - 1);
+        state = cell_turn_called(row + last, last, y, sector, state);
+    }
+}
+
+// Whether no cell of row y has a turn to take: every sector of its sector row is
+// still and unmarked before the row's walk, so that no turn of the row writes into
+// any of them during the walk either.
+bool sandbox_row_quiet(std::int32_t y)
+{
+    const sandbox_sector *const sector_row = &sandbox_sectors[(y / SECTOR_SIZE) * SECTOR_COLUMNS];
+    for (std::int32_t column = 0; column < SECTOR_COLUMNS; ++column) {
+        if (sector_row[column].changed_flag || !sector_row[column].still_flag) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // One row's walk, step +1 left to right or -1 right to left. The test is made afresh
 // for each sector: a still sector that a swap or a transformation wrote into earlier
 // in this step is visited from then on.
+//
+// Each direction's walk is a call of its own. Inlined both into the sweep, their two
+// cell loops compete for 32-bit ARM's registers, and the right-to-left one spills
+// its counter and the generator's multiplier (full: 3 % more instructions). The call
+// costs about 24 instructions a row, which sandbox_row_quiet saves in the rows of
+// still sectors, all of an idle field's.
 template <std::int32_t step, class State>
-void sandbox_row_walk(std::int32_t y, State &state)
+[[gnu::noinline]] [[nodiscard]] State sandbox_row_walk(std::int32_t y, State state)
 {
     static_assert(step == 1 || step == -1);
     sandbox_sector *const sector_row = &sandbox_sectors[(y / SECTOR_SIZE) * SECTOR_COLUMNS];
@@ -800,11 +914,17 @@ void sandbox_row_walk(std::int32_t y, State &state)
             continue;
         }
         const std::int32_t x0 = static_cast<std::int32_t>(&sector - sector_row) * SECTOR_SIZE + first_cell;
+        if (sector.uniform_flag && !sector.changed_flag &&
+            (tables.uniform_stay_rows[particle_cons(sector.dominant_element)] >> (y % SECTOR_SIZE) & 1u)) {
+            sector_row_stay_walk<step>(row, x0, y, sector_row, sector, state);
+            continue;
+        }
         for (std::int32_t j = 0; j < SECTOR_SIZE; ++j) {
             const std::int32_t x = x0 + step * j;
             cell_turn(row + x, x, y, sector, state);
         }
     }
+    return state;
 }
 
 }  // namespace
@@ -818,10 +938,14 @@ void sandbox_update()
     sandbox_border_reset();
     random_state_run([](auto state) {
         for (std::int32_t y = FIELD_HEIGHT - 1; y >= 0; --y) {
-            if (random_state_boolean(state)) {
-                sandbox_row_walk<1>(y, state);
+            const bool rightward = random_state_boolean(state);
+            if (sandbox_row_quiet(y)) {
+                continue;
+            }
+            if (rightward) {
+                state = sandbox_row_walk<1>(y, state);
             } else {
-                sandbox_row_walk<-1>(y, state);
+                state = sandbox_row_walk<-1>(y, state);
             }
         }
         return state;
