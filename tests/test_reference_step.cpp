@@ -104,7 +104,12 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ReferenceStep, ::testing::Values("pour", "flood
 // sector's side cell can fall into it. That sector still reads uniform, and only
 // its mark tells that it is not all sand. From frame to frame the sectors stop
 // being uniform, cell by cell.
-TEST(ReferenceStepUniformSectors, WalksMatchTheReferenceWhereCellsPourOutSlideFallOrStay)
+class ReferenceStepUniformSectors : public ::testing::Test {
+protected:
+    void TearDown() override { SDL_Quit(); }
+};
+
+TEST_F(ReferenceStepUniformSectors, WalksMatchTheReferenceWhereCellsPourOutSlideFallOrStay)
 {
     ASSERT_TRUE(scene_video_open());
     const scene *const idle = scene_find("idle");
