@@ -873,12 +873,18 @@ void sector_row_stay_walk(particle *row, std::int32_t x0, std::int32_t y, sandbo
     }
 }
 
+// The first of the sectors that field row y crosses, for the row's walk along them.
+sandbox_sector *sector_row_get(std::int32_t y)
+{
+    return &sandbox_sectors[(y / SECTOR_SIZE) * SECTOR_COLUMNS];
+}
+
 // Whether no cell of row y has a turn to take: every sector of its sector row is
 // still and unmarked before the row's walk, so that no turn of the row writes into
 // any of them during the walk either.
 bool sandbox_row_quiet(std::int32_t y)
 {
-    const sandbox_sector *const sector_row = &sandbox_sectors[(y / SECTOR_SIZE) * SECTOR_COLUMNS];
+    const sandbox_sector *const sector_row = sector_row_get(y);
     for (std::int32_t column = 0; column < SECTOR_COLUMNS; ++column) {
         if (sector_row[column].changed_flag || !sector_row[column].still_flag) {
             return false;
@@ -900,7 +906,7 @@ template <std::int32_t step, class State>
 [[gnu::noinline]] [[nodiscard]] State sandbox_row_walk(std::int32_t y, State state)
 {
     static_assert(step == 1 || step == -1);
-    sandbox_sector *const sector_row = &sandbox_sectors[(y / SECTOR_SIZE) * SECTOR_COLUMNS];
+    sandbox_sector *const sector_row = sector_row_get(y);
     particle *const row = sandbox_cell_get(0, y);
     constexpr std::int32_t first_cell = step > 0 ? 0 : SECTOR_SIZE - 1;
     // Only a pointer is carried from one sector to the next, so that the walk over
