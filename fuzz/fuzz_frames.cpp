@@ -173,7 +173,7 @@ void own_surface_use(const own_surface_format &format)
         own_surface->flags |= SDL_HWSURFACE;
     }
     sandbox_display_init(own_surface, FIELD_WIDTH, FIELD_HEIGHT);
-    sandbox_init();
+    sandbox_init(own_surface->format);
 }
 
 void video_open()

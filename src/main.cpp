@@ -124,7 +124,7 @@ void main_modules_init(SDL_Surface *surface)
     done_flag = false;
     sandbox_display_init(surface, SCREEN_WIDTH, SCREEN_HEIGHT);
     pen_init_default();
-    sandbox_init();
+    sandbox_init(surface->format);
     eventhandler_init_default();
     gamepad_init_default();
     emitter_init(&emitter_sand, element_sand_ptr, EMITTER_FLOW, 64, EMITTER_WIDTH, true);

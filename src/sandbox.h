@@ -1,4 +1,9 @@
 // sandbox.h: the particle field, its element catalogue, its sector summaries and the per-frame step.
+//
+// The module's one header. Its source is split by concern: sandbox-catalogue.cpp (the
+// elements and their rules), sandbox-field.cpp (the grid, the sectors, clearing) and
+// sandbox-step.cpp (the step and its tuned per-cell paths), which share what they
+// need of each other through sandbox-private.h.
 #pragma once
 #include <cassert>
 #include <cstdint>
@@ -225,9 +230,9 @@ inline bool vect_within_bounds(std::int32_t x, std::int32_t y, std::int32_t widt
     return x >= 0 && x < width && y >= 0 && y < height;
 }
 
-// Builds the catalogue (colours through the pixel format of screen), empties the
-// field, lays out the sectors and sets up the clear action.
-void sandbox_init();
+// Builds the catalogue, its colours mapped through format (the video surface's), empties
+// the field, lays out the sectors and sets up the clear action.
+void sandbox_init(const SDL_PixelFormat *format);
 void sandbox_actions_init();
 void sandbox_action_clear_function(action *action_ptr, const SDL_Event *event_ptr);
 void sandbox_clear();

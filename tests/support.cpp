@@ -21,7 +21,7 @@ void FieldTest::SetUp()
     SDL_Surface *const surface = SDL_SetVideoMode(FIELD_WIDTH, FIELD_HEIGHT, 16, SDL_HWSURFACE);
     ASSERT_NE(surface, nullptr) << SDL_GetError();
     sandbox_display_init(surface, FIELD_WIDTH, FIELD_HEIGHT);
-    sandbox_init();
+    sandbox_init(surface->format);
     sandbox_neighbour_orders_reset();
     random_seed(12345);
 }

@@ -5,7 +5,6 @@
 
 #include <SDL.h>
 
-#include "display.h"
 #include "step_draws.h"
 
 namespace {
@@ -117,20 +116,18 @@ TEST_F(CatalogueTest, EveryRecordMatchesTheElementTable)
     EXPECT_EQ(elements[ELEMENT_SALT].color, 0xffff);
 }
 
-// The colours follow whatever 16-bit layout the surface has, not a fixed packing.
+// The colours follow whatever 16-bit layout the catalogue is handed, not a fixed packing.
 TEST_F(CatalogueTest, ColoursAreMappedThroughTheSurfacesOwnFormat)
 {
     SDL_Surface *const bgr555 = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 8, 16, 0x001f, 0x03e0, 0x7c00, 0);
     ASSERT_NE(bgr555, nullptr) << SDL_GetError();
-    sandbox_display_init(bgr555, FIELD_WIDTH, FIELD_HEIGHT);
-    sandbox_init();
+    sandbox_init(bgr555->format);
     for (std::uint32_t i = 0; i < ELEMENTS_MAX; ++i) {
         const element_case &c = element_cases[i];
         EXPECT_EQ(elements[i].color, static_cast<std::uint16_t>(SDL_MapRGB(bgr555->format, c.r, c.g, c.b))) << c.name;
     }
     EXPECT_EQ(elements[ELEMENT_SALT].color, 0x7fff);
     EXPECT_NE(elements[ELEMENT_SAND].color, rgb565(255, 230, 127));
-    sandbox_display_init(SDL_GetVideoSurface(), FIELD_WIDTH, FIELD_HEIGHT);
     SDL_FreeSurface(bgr555);
 }
 

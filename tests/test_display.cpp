@@ -309,7 +309,7 @@ public:
         }
         previous_ = screen;
         sandbox_display_init(surface_, FIELD_WIDTH, FIELD_HEIGHT);
-        sandbox_init();
+        sandbox_init(surface_->format);
     }
     ~own_surface()
     {
@@ -448,7 +448,7 @@ TEST_F(DisplayTest, MixedOrOutdatedSectorsWriteEveryCellThatDiffersFromTheFill)
 {
     for (const sector_case &c : sector_cases) {
         SCOPED_TRACE(c.what);
-        sandbox_init();
+        sandbox_init(screen->format);
         c.paint();
         if (c.refreshed) {
             sandbox_sectors_update();

@@ -145,7 +145,7 @@ TEST_F(SectorTest, StartUpEmptiesAFieldThatHeldParticles)
     field_fill(0, 0, 100, 100, ELEMENT_SAND | MOVED);
     field_fill(200, 50, 319, 239, ELEMENT_PLANT);
     sandbox_sectors_update();
-    sandbox_init();
+    sandbox_init(SDL_GetVideoSurface()->format);
     expect_fresh_empty_layout();
     EXPECT_EQ(sandbox_particles_count(), 0);
 }
@@ -501,7 +501,7 @@ using SectorRecountDeathTest = SectorTest;
 
 TEST_F(SectorRecountDeathTest, AnIndexBeyondTheCatalogueStopsTheRefresh)
 {
-    const char *const report = "sandbox\\.cpp:[0-9]+: .*Assertion `index < ELEMENTS_MAX' failed";
+    const char *const report = "sandbox[-a-z]*\\.cpp:[0-9]+: .*Assertion `index < ELEMENTS_MAX' failed";
     for (const stray_cell_case &c : stray_cell_cases) {
         SCOPED_TRACE(c.what);
         EXPECT_DEATH(

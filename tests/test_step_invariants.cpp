@@ -163,6 +163,8 @@ TEST_F(StepInvariantsTest, TheStepEmptiesTheBorderRing)
 
 // A cell holding no element of the catalogue stops the step, whether it meets the
 // check as the cell whose turn it is or as the cell that a mover tries to displace.
+// The turn checks the bound on the cell's key, whose assertion says the index's
+// condition beside its own; the examination checks the index itself.
 class StepDeathTest : public FieldTest {};
 
 TEST_F(StepDeathTest, ACellBeyondTheCatalogueStopsTheStep)
@@ -189,7 +191,7 @@ TEST_F(StepDeathTest, ACellBeyondTheCatalogueStopsTheStep)
                     sandbox_update();
                 }
             },
-            "Assertion `index < ELEMENTS_MAX' failed");
+            "sandbox[-a-z]*\\.cpp:[0-9]+: .*Assertion `.*index < ELEMENTS_MAX.*' failed");
     }
 }
 

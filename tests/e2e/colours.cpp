@@ -29,7 +29,7 @@ int main()
         return 1;
     }
     sandbox_display_init(surface, FIELD_WIDTH, FIELD_HEIGHT);
-    sandbox_init();
+    sandbox_init(surface->format);
     const SDL_PixelFormat *const format = surface->format;
     std::printf("masks 0x%04x 0x%04x 0x%04x\n", static_cast<unsigned>(format->Rmask),
                 static_cast<unsigned>(format->Gmask), static_cast<unsigned>(format->Bmask));
