@@ -57,17 +57,42 @@ TEST_F(MovementTest, LoneSandRestsFallsStraightOrFallsToTheDrawnSide)
     }
 }
 
-// The step reads the catalogue as it stands at each step, not as it stood at the
-// first: sand that is made immobile between two steps takes no turn in the second.
+struct catalogue_change_case {
+    const char *what;
+    void (*change)();
+    std::vector<std::uint32_t> draws;  // the second step's turn of the sand
+    std::int32_t y;                    // the sand's row after it
+};
+
+// The step reads the catalogue as it stands at each step, not as it stood when its
+// tables were last built: sand falls in a first step, the catalogue changes, and the
+// second step moves the sand by the changed records.
 TEST_F(MovementTest, EachStepMovesByTheCatalogueAsItStandsThen)
 {
-    field_reset();
-    sandbox_particle_init(100, 100, element_sand_ptr);
-    step_run(step_draws({{100, {NO_REST, YIELD_ANY, STRAIGHT}}}));
-    ASSERT_EQ(sandbox_particle_get(100, 101), ELEMENT_SAND);
-    elements[ELEMENT_SAND].mobile_flag = 0;
-    step_run(step_draws({}));
-    EXPECT_EQ(sandbox_particle_get(100, 101), ELEMENT_SAND);
+    const catalogue_change_case cases[] = {
+        {"sand made immobile takes no turn", [] { elements[ELEMENT_SAND].mobile_flag = 0; }, {}, 101},
+        {"sand made floating takes no turn", [] { elements[ELEMENT_SAND].float_flag = 1; }, {}, 101},
+        {"nothing made as heavy as sand refuses it without a draw",
+         [] { elements[ELEMENT_NOTHING].weight = 80; }, {NO_REST, LEFT_FIRST, SLIDE}, 101},
+        {"sand made lighter than nothing and rising rises into it",
+         [] {
+             elements[ELEMENT_SAND].fall_flag = 0;
+             elements[ELEMENT_SAND].weight = 30;
+         },
+         {NO_REST, YIELD_ANY, STRAIGHT}, 100},
+    };
+    for (const catalogue_change_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The catalogue as built, whatever the case before changed.
+        sandbox_init(SDL_GetVideoSurface()->format);
+        sandbox_particle_init(100, 100, element_sand_ptr);
+        step_run(step_draws({{100, {NO_REST, YIELD_ANY, STRAIGHT}}}));
+        ASSERT_EQ(sandbox_particle_get(100, 101), ELEMENT_SAND);
+        c.change();
+        step_run(step_draws({{101, c.draws}}));
+        EXPECT_EQ(sandbox_particle_get(100, c.y), ELEMENT_SAND);
+        EXPECT_EQ(field_count(ELEMENT_SAND), 1);
+    }
 }
 
 struct wall_floor_case {
