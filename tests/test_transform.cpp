@@ -14,6 +14,13 @@ namespace {
 // Every test starts from the neighbour orders of program start (FieldTest), and
 // field_reset puts them back between the cases of one test.
 
+// The highest draw on which each rule that these tests fire by name fires, and the
+// lowest on which steam does not condense.
+constexpr std::uint32_t OIL_IGNITES = just_below(prob_cons(3, 4));
+constexpr std::uint32_t WATER_QUENCHES = just_below(prob_cons(9, 10));
+constexpr std::uint32_t FIRE_BURNS_OUT = just_below(prob_cons(1, 100));
+constexpr std::uint32_t STEAM_CONDENSES = just_below(prob_cons(1, 4000)), STEAM_STAYS = prob_cons(1, 4000);
+
 // Neighbours of the orthogonal table in its first order: below, right, above, left.
 constexpr std::array<std::pair<int, int>, 4> ORTHOGONAL = {{{0, 1}, {1, 0}, {0, -1}, {-1, 0}}};
 
@@ -146,12 +153,12 @@ TEST_F(TransformTest, SteamCondensesNextToAnythingAndTheNeighbourKeepsItsElement
         sandbox_particle_set(100, 100, ELEMENT_STEAM);
         sandbox_particle_set(101, 100, neighbour);
         {
-            ScriptedDraws no_firing{0x83126};
+            ScriptedDraws no_firing{STEAM_STAYS};
             particles_transform(100, 100, 101, 100);
             EXPECT_EQ(sandbox_particle_get(100, 100), ELEMENT_STEAM);
             EXPECT_EQ(sandbox_particle_get(101, 100), neighbour);
         }
-        ScriptedDraws firing{0x83125};
+        ScriptedDraws firing{STEAM_CONDENSES};
         particles_transform(100, 100, 101, 100);
         EXPECT_EQ(sandbox_particle_get(100, 100), ELEMENT_WATER | TRANSFORMED);
         EXPECT_EQ(sandbox_particle_get(101, 100), neighbour | TRANSFORMED);
@@ -237,7 +244,7 @@ TEST_F(TransformTest, FireIgnitesOilOnTwoExaminedCellsInOneCall)
     sandbox_particle_set(100, 99, ELEMENT_OIL);
     sandbox_particle_set(100, 100, ELEMENT_FIRE);
     // Below, right, above, left: both oils ignite on the highest draw below 3 in 4.
-    transform_run(100, 100, transform_draws(NORMAL, NO_EXCHANGE, {0x5ffffffe, FAIL, 0x5ffffffe, FAIL}));
+    transform_run(100, 100, transform_draws(NORMAL, NO_EXCHANGE, {OIL_IGNITES, FAIL, OIL_IGNITES, FAIL}));
     EXPECT_EQ(sandbox_particle_get(100, 100), ELEMENT_FIRE | TRANSFORMED);
     EXPECT_EQ(sandbox_particle_get(100, 101), ELEMENT_FIRE | TRANSFORMED);
     EXPECT_EQ(sandbox_particle_get(100, 99), ELEMENT_FIRE | TRANSFORMED);
@@ -255,7 +262,7 @@ TEST_F(TransformTest, QuenchedFireChangesNothingInTheRestOfTheCall)
     sandbox_particle_set(100, 99, ELEMENT_PLANT);
     sandbox_particle_set(99, 100, ELEMENT_WATER);
     sandbox_particle_set(100, 100, ELEMENT_FIRE);
-    transform_run(100, 100, transform_draws(NORMAL, NO_EXCHANGE, {0x73333331, 0, 0, 0}));
+    transform_run(100, 100, transform_draws(NORMAL, NO_EXCHANGE, {WATER_QUENCHES, 0, 0, 0}));
     EXPECT_EQ(sandbox_particle_get(100, 100), ELEMENT_NOTHING | TRANSFORMED);
     EXPECT_EQ(sandbox_particle_get(100, 101), ELEMENT_STEAM | TRANSFORMED);
     EXPECT_EQ(sandbox_particle_get(101, 100), ELEMENT_OIL);
@@ -424,7 +431,7 @@ TEST_F(TransformTest, FireExaminingFireBurnsOutAndStopsTheOther)
     sandbox_particle_set(100, 100, ELEMENT_FIRE);
     sandbox_particle_set(101, 100, ELEMENT_FIRE);
     {
-        ScriptedDraws burns_out{0x147ae13};
+        ScriptedDraws burns_out{FIRE_BURNS_OUT};
         particles_transform(100, 100, 101, 100);
     }
     EXPECT_EQ(sandbox_particle_get(100, 100), ELEMENT_NOTHING | TRANSFORMED);
@@ -442,7 +449,7 @@ TEST_F(TransformTest, FireExaminingFireInOneStep)
 {
     sandbox_particle_set(100, 101, ELEMENT_FIRE);
     sandbox_particle_set(100, 100, ELEMENT_FIRE);
-    std::vector<std::uint32_t> lower = transform_draws(NORMAL, NO_EXCHANGE, {FAIL, FAIL, 0x147ae13, 0});
+    std::vector<std::uint32_t> lower = transform_draws(NORMAL, NO_EXCHANGE, {FAIL, FAIL, FIRE_BURNS_OUT, 0});
     lower.push_back(REST);  // the burnt-out cell still takes its movement turn
     step_run(step_draws({{101, lower}, {100, {REST}}}));
     EXPECT_EQ(sandbox_particle_get(100, 101), ELEMENT_NOTHING);
