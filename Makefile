@@ -1,4 +1,5 @@
 # Grittle: `make run` builds and starts the game, `make test` builds and runs every test.
+# Targets are named verb first (build-web, run-web, test-arm, ...).
 BUILD_DIR := build
 BENCH_DIR := build-bench
 SANITIZE_DIR := build-sanitize
@@ -56,26 +57,26 @@ WEB_BUILD_DIR := build-web-cmake
 WEB_NATIVE_DIR := build-web-native
 PORT ?= 8000
 
-.PHONY: web-deps web web-run test-web web-bench clean-web
+.PHONY: deps-web build-web run-web test-web bench-web clean-web
 
-web-deps:
+deps-web:
 	@scripts/install-web-deps
 
 # The page, its script and its module, alone in $(WEB_DIR): any static host can serve it.
-web: web-deps
+build-web: deps-web
 	@JOBS=$(JOBS) scripts/web-build $(WEB_BUILD_DIR) $(WEB_DIR) grittle
 
-web-run: web
+run-web: build-web
 	@PORT=$(PORT) node platform/web/serve.mjs $(WEB_DIR)
 
 # The unit suite as WebAssembly under node, then the page played in headless chromium.
-test-web: web
+test-web: build-web
 	@JOBS=$(JOBS) scripts/web-build $(WEB_BUILD_DIR) $(WEB_DIR)
 	cd $(WEB_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 	node tests/web/browser.mjs --site $(WEB_DIR)
 
 # The benchmark scenes' frames as WebAssembly under node beside the native build's.
-web-bench: deps web-deps
+bench-web: deps deps-web
 	@JOBS=$(JOBS) scripts/web-build $(WEB_BUILD_DIR) $(WEB_DIR) grittle-scene-timer grittle-scene-timer-asyncify
 	@cmake -S platform/web -B $(WEB_NATIVE_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(WEB_NATIVE_DIR) --target grittle-scene-timer -j$(JOBS)
@@ -90,15 +91,15 @@ clean: clean-web
 ARM_ARCHES := arm64 armhf
 ARM_TEST_JOBS := $(JOBS)
 
-.PHONY: deps-arm arm64 armhf test-arm test-arm64 test-armhf clean-arm
+.PHONY: deps-arm build-arm64 build-armhf test-arm test-arm64 test-armhf clean-arm
 
 deps-arm:
 	@scripts/install-deps-arm $(ARM_ARCHES)
 
 # The game alone: build-<arch>/grittle.
-arm64 armhf: deps-arm
-	@cmake -S . -B build-$@ -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$@.cmake
-	@cmake --build build-$@ --target grittle -j$(JOBS)
+build-arm64 build-armhf: build-%: deps-arm
+	@cmake -S . -B build-$* -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$*.cmake
+	@cmake --build build-$* --target grittle -j$(JOBS)
 
 # Everything, tests included, then ctest, which runs each test program under qemu-user.
 test-arm64 test-armhf: test-%: deps-arm
@@ -112,12 +113,12 @@ test-arm: test-arm64 test-armhf
 # multiarch packages cannot be installed beside the host's (scripts/install-deps-armel).
 ARMEL_SYSROOT := build-armel-sysroot
 
-.PHONY: deps-armel armel test-armel
+.PHONY: deps-armel build-armel test-armel
 
 deps-armel:
 	@scripts/install-deps-armel $(ARMEL_SYSROOT)
 
-armel: deps-armel
+build-armel: deps-armel
 	@cmake -S . -B build-armel -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armel.cmake
 	@cmake --build build-armel --target grittle -j$(JOBS)
 
@@ -129,3 +130,15 @@ test-armel: deps-armel
 clean: clean-arm
 clean-arm:
 	rm -rf $(ARM_ARCHES:%=build-%) build-armel $(ARMEL_SYSROOT)
+
+# ---- The targets' old names, kept for one release: each says its new name, then runs it.
+OLD_TARGET_NAMES := web-deps:deps-web web:build-web web-run:run-web web-bench:bench-web \
+  arm64:build-arm64 armhf:build-armhf armel:build-armel
+
+define old_target_name
+.PHONY: $(1)
+$(1):
+	@echo "make $(1) is now make $(2); the old name goes in the next release" >&2
+	@$$(MAKE) --no-print-directory $(2)
+endef
+$(foreach names,$(OLD_TARGET_NAMES),$(eval $(call old_target_name,$(word 1,$(subst :, ,$(names))),$(word 2,$(subst :, ,$(names))))))
