@@ -1,6 +1,6 @@
 // death-test.mjs: runs a node test program's death and exit tests, one statement per process.
 //
-//     node platform/web/death-test.mjs PROGRAM.js
+//     node tests/web/death-test.mjs PROGRAM.js
 //
 // For every test of a suite named *DeathTest, it runs the program on that test alone once
 // per statement, GRITTLE_DEATH_STATEMENT naming the statement (test-platform.h). The run

@@ -10,7 +10,7 @@
 //
 // GoogleTest's death and exit tests run their statement in a child process and watch it
 // end; WebAssembly has no child processes, so GoogleTest leaves them out there. Here
-// platform/web/death-test.mjs runs each death test in a fresh node process once for
+// tests/web/death-test.mjs runs each death test in a fresh node process once for
 // every statement, naming the statement in GRITTLE_DEATH_STATEMENT; this process runs
 // that one statement itself, after saying on standard error what its end must look
 // like, and skips the others. The script then checks how the process ended. In a plain
