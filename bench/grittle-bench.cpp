@@ -29,7 +29,8 @@ step_state after_step;
 // time is that of its phase alone, per frame. A step row also runs the reference step
 // on each frame, from the state the game's step started from, and then goes on from
 // the game's result: vs_reference is the game's step time over the reference's, both
-// with the frame's writes (stick, pen, emitters) included, the state copies excluded.
+// with the frame's writes (the scene's input, stick, pen, emitters) included, the
+// state copies excluded.
 void scene_phase_benchmark(benchmark::State &state, const scene *scene_ptr, phase timed)
 {
     if (!scene_video_open()) {
@@ -43,6 +44,7 @@ void scene_phase_benchmark(benchmark::State &state, const scene *scene_ptr, phas
     double reference_seconds_total = 0;
     for (auto _ : state) {
         const bench_clock::time_point start = bench_clock::now();
+        scene_input_run();
         main_writes_run();
         const bench_clock::time_point written = bench_clock::now();
         if (timed == phase::step) {
@@ -138,7 +140,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    benchmark::AddCustomContext("scene rows", "time per frame of the phase; step = stick, pen, emitters, "
+    benchmark::AddCustomContext("scene rows", "time per frame of the phase; step = the scene's input, stick, pen, emitters, "
                                               "simulation step; draw = the renderer (the flip is not timed)");
     benchmark::AddCustomContext("particles", "mean particle count over the measured frames");
     benchmark::AddCustomContext("per_particle", "the row's time per frame divided by the particle count");

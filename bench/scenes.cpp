@@ -12,6 +12,7 @@
 #include "display.h"
 #include "emitter.h"
 #include "main.h"
+#include "pen.h"
 #include "random.h"
 #include "reference-step.h"
 #include "sandbox.h"
@@ -97,6 +98,40 @@ void full_paint()
     }
 }
 
+// The pen held down and swept across the whole width of the field and back, one
+// pointer motion a frame, through the middle row: each stroke covers a band of the
+// pen's diameter (at 120 the whole field) with wall, the pen's largest work.
+constexpr std::int32_t SWEEP_ROW = FIELD_HEIGHT / 2;
+
+void sweep_paint()
+{
+    emitters_stop();
+    pen_warp(0, SWEEP_ROW);
+    while (pen.radius < PEN_RADIUS_MAX) {
+        pen_radius_double();
+    }
+    pen_draw_flag_set(1);
+}
+
+void sweep120_paint()
+{
+    sweep_paint();
+}
+
+void sweep60_paint()
+{
+    sweep_paint();
+    pen_radius_halve();
+}
+
+void sweep_input()
+{
+    pen_warp(pen.x == 0 ? FIELD_WIDTH - 1 : 0, SWEEP_ROW);
+}
+
+// The scene that scene_start started last, whose input the frames run.
+const scene *scene_started = nullptr;
+
 constexpr std::uint64_t FNV_OFFSET_BASIS = 0xcbf29ce484222325u;
 constexpr std::uint64_t FNV_PRIME = 0x100000001b3u;
 
@@ -127,13 +162,15 @@ std::uint64_t fnv1a_words(std::uint64_t hash, const void *words, std::size_t cou
 
 }  // namespace
 
-//                                name     paint        warm-up  measured
+// name, paint, input, warm-up frames, measured frames
 const scene scenes[SCENES_MAX] = {
-    {"idle", idle_paint, 0, 300},
-    {"pour", pour_paint, 3000, 300},
-    {"flood", flood_paint, 200, 300},
-    {"burn", burn_paint, 0, 300},
-    {"full", full_paint, 0, 50},
+    {"idle", idle_paint, nullptr, 0, 300},
+    {"pour", pour_paint, nullptr, 3000, 300},
+    {"flood", flood_paint, nullptr, 200, 300},
+    {"burn", burn_paint, nullptr, 0, 300},
+    {"full", full_paint, nullptr, 0, 50},
+    {"sweep120", sweep120_paint, sweep_input, 0, 20},
+    {"sweep60", sweep60_paint, sweep_input, 0, 20},
 };
 
 const scene *scene_find(const char *name)
@@ -174,10 +211,19 @@ void scene_start(const scene &scene_ref)
     sandbox_edges_clear();
     sandbox_sectors_update();
     random_seed(SCENE_SEED);
+    scene_started = &scene_ref;
+}
+
+void scene_input_run()
+{
+    if (scene_started != nullptr && scene_started->input != nullptr) {
+        scene_started->input();
+    }
 }
 
 void scene_step_run()
 {
+    scene_input_run();
     main_step_run();
 }
 

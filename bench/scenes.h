@@ -7,12 +7,13 @@
 struct scene {
     const char *name;
     void (*paint)();              // the scene's own particles and emitter settings, after start-up
+    void (*input)();              // the player's input at the start of every frame; null for none
     std::int32_t warm_up_frames;
     std::int32_t measured_frames;
 };
 
-constexpr int SCENES_MAX = 5;
-// idle, pour, flood, burn, full.
+constexpr int SCENES_MAX = 7;
+// idle, pour, flood, burn, full, sweep120, sweep60.
 extern const scene scenes[SCENES_MAX];
 
 // Every scene is seeded with this before its first frame.
@@ -31,9 +32,11 @@ bool scene_video_open();
 void scene_start(const scene &scene_ref);
 
 // One frame is scene_step_run, scene_draw_run, then scene_flip_run. The step is
-// the frame loop's own main_step_run: the stick, the pen, the four emitters and the
-// simulation step. The instruction counter toggles its counting on the first two
-// names, so they stay functions of their own.
+// the started scene's input (scene_input_run), then the frame loop's own
+// main_step_run: the stick, the pen, the four emitters and the simulation step.
+// The instruction counter toggles its counting on the first two names, so they
+// stay functions of their own.
+void scene_input_run();
 void scene_step_run();
 void scene_draw_run();
 void scene_flip_run();
