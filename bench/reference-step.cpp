@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "vmath.h"
@@ -247,4 +248,27 @@ void step_state_load(const step_state &state)
     std::memcpy(sandbox, state.grid, sizeof sandbox);
     std::memcpy(sandbox_sectors, state.sectors, sizeof sandbox_sectors);
     random_generator.state = state.generator;
+}
+
+std::string step_state_difference(const step_state &game, const step_state &reference)
+{
+    for (std::int32_t i = 0; i < GRID_CELLS; ++i) {
+        if (game.grid[i] != reference.grid[i]) {
+            return "cell (" + std::to_string(i % GRID_WIDTH - 1) + ", " + std::to_string(i / GRID_WIDTH - 1) +
+                   "): game " + std::to_string(game.grid[i]) + ", reference " + std::to_string(reference.grid[i]);
+        }
+    }
+    for (std::int32_t i = 0; i < SECTORS_MAX; ++i) {
+        const sandbox_sector &a = game.sectors[i];
+        const sandbox_sector &b = reference.sectors[i];
+        if (a.x != b.x || a.y != b.y || a.width != b.width || a.height != b.height ||
+            a.dominant_element != b.dominant_element || a.uniform_flag != b.uniform_flag ||
+            a.still_flag != b.still_flag || a.changed_flag != b.changed_flag) {
+            return "sector " + std::to_string(i);
+        }
+    }
+    if (game.generator != reference.generator) {
+        return "the generator's state: the steps made different draws";
+    }
+    return {};
 }

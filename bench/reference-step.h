@@ -1,6 +1,7 @@
 // reference-step.h: the simulation step read plainly from its rules, untuned, as a yardstick for the game's step.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "random.h"
 #include "sandbox.h"
@@ -34,3 +35,7 @@ struct step_state {
 
 void step_state_save(step_state *state_dst);
 void step_state_load(const step_state &state);
+// The first difference between two states, empty when there is none: the cell and
+// both its values, the sector, or the generator. Sectors are compared field by
+// field, since their padding may differ and means nothing.
+std::string step_state_difference(const step_state &game, const step_state &reference);

@@ -45,5 +45,8 @@ void pen_warp(int x, int y);
 void pen_move(int dx, int dy);
 void pen_draw();
 
+// Discs of the pen's radius and paint element along the segment, from (x1, y1)
+// towards (x0, y0); each cell that any of them covers is written once.
 void draw_line(int x0, int y0, int x1, int y1);
+// One disc, the cells within radius (0..PEN_RADIUS_MAX) of the centre inside the field.
 void draw_particles(int x, int y, int radius, const element *element_ptr);

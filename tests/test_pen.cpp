@@ -1,12 +1,17 @@
 // test_pen.cpp: the pen's radius, discs, line walk, moves, paint element cycle and draw flag.
 #include "support.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <SDL.h>
 
 #include "eventhandler.h"
 #include "pen.h"
+#include "reference-step.h"
 
 namespace {
 
@@ -171,6 +176,178 @@ TEST_F(PenTest, LineUsesThePensRadiusAndPaintElement)
     pen_paint_element_set(element_oil_ptr);
     draw_line(100, 100, 103, 100);
     EXPECT_EQ(cells_holding(ELEMENT_OIL), discs_cover({{103, 100}, {102, 100}, {101, 100}}, 1));
+}
+
+// ---- The stroke against every disc stamped whole
+
+namespace {
+
+// The stroke drawn the plain way: a whole disc stamped at each centre of the walk,
+// column by column, so that every cell where discs overlap is written again and
+// again. The pen's stroke must leave the grid and the sector table that this leaves.
+void disc_stamp(int cx, int cy, int radius, const element *element_ptr)
+{
+    for (int x = std::max(0, cx - radius); x <= std::min(cx + radius, FIELD_WIDTH - 1); ++x) {
+        for (int y = std::max(0, cy - radius); y <= std::min(cy + radius, FIELD_HEIGHT - 1); ++y) {
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) {
+                sandbox_particle_init(x, y, element_ptr);
+            }
+        }
+    }
+}
+
+void line_stamp(int x0, int y0, int x1, int y1)
+{
+    if (x0 == x1 && y0 == y1) {
+        disc_stamp(x0, y0, pen.radius, pen.paint_element);
+        return;
+    }
+    const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    const float step = 1.0f / static_cast<float>(n);
+    float t = 0.0f;
+    do {
+        const float u = 1.0f - t;
+        const int cx = static_cast<int>(lrintf(static_cast<float>(x0) * t + static_cast<float>(x1) * u));
+        const int cy = static_cast<int>(lrintf(static_cast<float>(y0) * t + static_cast<float>(y1) * u));
+        disc_stamp(cx, cy, pen.radius, pen.paint_element);
+        t += step;
+    } while (t < 1.0f);
+}
+
+// Every element, the paint element among them, with either flag or both on some
+// cells, under a fresh sector table: a stroke has to overwrite cells and flags alike,
+// and mark exactly the sectors it writes in.
+void field_mixed_paint()
+{
+    for (std::int32_t y = 0; y < FIELD_HEIGHT; ++y) {
+        for (std::int32_t x = 0; x < FIELD_WIDTH; ++x) {
+            particle p = static_cast<particle>((x / 5 + y / 3) % ELEMENTS_MAX);
+            p |= (x + 2 * y) % 3 == 0 ? PARTICLE_MOVED_FLAG : 0u;
+            p |= (x * y) % 7 == 1 ? PARTICLE_TRANSFORMED_FLAG : 0u;
+            sandbox_particle_set(x, y, p);
+        }
+    }
+    sandbox_sectors_update();
+}
+
+// The field before a stroke, after the pen's stroke, and after stamping.
+step_state stroke_start;
+step_state stroke_drawn;
+step_state stroke_stamped;
+
+struct stroke_case {
+    const char *what;
+    int x0, y0, x1, y1;
+};
+
+std::string stroke_case_text(const stroke_case &c, int radius)
+{
+    return std::string(c.what) + ": (" + std::to_string(c.x0) + ", " + std::to_string(c.y0) + ") to (" +
+           std::to_string(c.x1) + ", " + std::to_string(c.y1) + "), radius " + std::to_string(radius);
+}
+
+// Both forms from the same start; the first difference, or empty.
+std::string stroke_difference(const stroke_case &c, int radius, const element *element_ptr)
+{
+    pen.radius = radius;
+    pen_paint_element_set(element_ptr);
+    step_state_load(stroke_start);
+    draw_line(c.x0, c.y0, c.x1, c.y1);
+    step_state_save(&stroke_drawn);
+    step_state_load(stroke_start);
+    line_stamp(c.x0, c.y0, c.x1, c.y1);
+    step_state_save(&stroke_stamped);
+    return step_state_difference(stroke_drawn, stroke_stamped);
+}
+
+}  // namespace
+
+class PenStrokeTest : public PenTest {
+protected:
+    void SetUp() override
+    {
+        PenTest::SetUp();
+        field_mixed_paint();
+        step_state_save(&stroke_start);
+    }
+};
+
+TEST_F(PenStrokeTest, StrokeLeavesWhatStampingEveryDiscLeaves)
+{
+    const stroke_case cases[] = {
+        {"a point inside", 100, 100, 100, 100},
+        {"a point at the top-left corner", 0, 0, 0, 0},
+        {"a point at the bottom-right corner", 319, 239, 319, 239},
+        {"a point beside the field, its disc reaching in", -3, 50, -3, 50},
+        {"a point beyond the bottom-right corner", 322, 243, 322, 243},
+        {"one step", 10, 10, 11, 10},
+        {"one diagonal step", 10, 10, 11, 11},
+        {"the whole width, rightwards", 0, 120, 319, 120},
+        {"the whole width, leftwards", 319, 120, 0, 120},
+        {"the whole height, downwards", 160, 0, 160, 239},
+        {"the whole height, upwards", 160, 239, 160, 0},
+        {"corner to corner", 0, 0, 319, 239},
+        {"the other diagonal", 319, 0, 0, 239},
+        {"shallow", 5, 100, 300, 130},
+        {"steep", 150, 5, 170, 230},
+        {"two across and one down: a tie rounds to even", 0, 0, 2, 1},
+        {"three across and six down", 40, 40, 43, 46},
+        {"across the field from outside to outside", -50, -20, 370, 260},
+        {"into the field from the left", -10, 100, 10, 100},
+        {"out over the bottom-right corner", 310, 230, 330, 250},
+        {"down the column left of the field", -1, 0, -1, 239},
+        {"along the row below the field", 0, 240, 319, 240},
+        {"wholly outside, above and left", -200, -200, -150, -150},
+        {"far out on both sides", -1000, 120, 1300, 125},
+        {"the stick's step out over the right edge", 319, 100, 322, 100},
+    };
+    const int radii[] = {0, 1, 2, 3, 7, 15, 16, 17, 60, 64, 119, 120};
+    const element *const paints[] = {element_wall_ptr, element_nothing_ptr, element_sand_ptr};
+    std::size_t paint = 0;
+    for (const stroke_case &c : cases) {
+        for (int radius : radii) {
+            const element *const element_ptr = paints[paint++ % std::size(paints)];
+            EXPECT_EQ(stroke_difference(c, radius, element_ptr), "") << stroke_case_text(c, radius);
+        }
+    }
+}
+
+// Each radius has its own disc rows; this stroke crosses two edges of the field.
+TEST_F(PenStrokeTest, EveryRadiusOfThePen)
+{
+    const stroke_case c = {"out over the bottom-right corner", 250, 200, 340, 260};
+    for (int radius = PEN_RADIUS_MIN; radius <= PEN_RADIUS_MAX; ++radius) {
+        EXPECT_EQ(stroke_difference(c, radius, element_wall_ptr), "") << stroke_case_text(c, radius);
+    }
+}
+
+// Far outside the field, where single precision cannot hold every step of the walk,
+// the centres skip a cell now and then, and the discs of a small radius leave gaps
+// in a row; in a steep stroke, a centre of radius 0 skips a row.
+TEST_F(PenStrokeTest, RowsWithGapsBetweenTheirDiscs)
+{
+    const stroke_case c = {"from far right and above to far left and below", 13772, -474, -6858, 475};
+    const stroke_case steep = {"the same, x and y swapped", -474, 13772, 475, -6858};
+    for (const stroke_case &gapped : {c, steep}) {
+        for (int radius : {0, 1, 2, 3}) {
+            EXPECT_EQ(stroke_difference(gapped, radius, element_wall_ptr), "") << stroke_case_text(gapped, radius);
+        }
+    }
+    // The case must show what it is for: at radius 1 a row of the stamped cover has a gap.
+    sandbox_clear();
+    pen.radius = 1;
+    line_stamp(c.x0, c.y0, c.x1, c.y1);
+    bool gap = false;
+    for (std::int32_t y = 0; y < FIELD_HEIGHT; ++y) {
+        std::int32_t runs = 0;
+        for (std::int32_t x = 0; x < FIELD_WIDTH; ++x) {
+            const bool covered = particle_element_index(sandbox_particle_get(x, y)) == ELEMENT_WALL;
+            const bool before = x > 0 && particle_element_index(sandbox_particle_get(x - 1, y)) == ELEMENT_WALL;
+            runs += covered && !before;
+        }
+        gap = gap || runs > 1;
+    }
+    EXPECT_TRUE(gap);
 }
 
 // ---- Moving and drawing
