@@ -16,6 +16,7 @@
 #include "emitter.h"
 #include "eventhandler.h"
 #include "fpscounter.h"
+#include "framepace.h"
 #include "gamepad.h"
 #include "gp2xstick.h"
 #include "particle-counter.h"
@@ -47,6 +48,15 @@ struct sigaction broken_pipe_inherited;
 void main_hangup_handle(int)
 {
     std::raise(SIGTERM);
+}
+
+// Set to 1, the frame loop runs each frame as soon as the last is done, for measuring
+// how fast the real loop can go; SDL12COMPAT_SYNC_TO_VBLANK=0 then lets a window's
+// flips go as fast too.
+bool main_uncapped_test()
+{
+    const char *const setting = std::getenv("GRITTLE_UNCAPPED");
+    return setting != nullptr && std::strcmp(setting, "1") == 0;
 }
 
 // The off-screen and dummy drivers of SDL 2 show nothing: where no driver was asked
@@ -210,10 +220,14 @@ void main_frame_run(std::uint32_t frame_number)
 }
 
 // The frame number is unsigned so that it wraps instead of overflowing on a run
-// of more than 2^31 frames, which an uncapped desktop reaches in days.
+// of more than 2^31 frames (414 days at 60 a second, days uncapped).
 void main_loop_run()
 {
+    // A late frame starts at once and the schedule goes on from it (no tolerance):
+    // the flip of a display a little slower than 60 Hz then sets the pace.
+    frame_pace_init(main_uncapped_test() ? 0 : FRAME_PACE_PERIOD, 0);
     for (std::uint32_t frame_number = 1; !done_flag; ++frame_number) {
+        frame_pace_wait();
         main_frame_run(frame_number);
     }
 }

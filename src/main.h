@@ -39,7 +39,9 @@ void main_step_run();
 // emitters, in that order. A harness that runs another step in place of the game's
 // (the benchmark's reference step) runs these first, as the frame does.
 void main_writes_run();
-// Frames from frame 1 on, until the quit action has fired.
+// Frames from frame 1 on, until the quit action has fired, each started when its
+// time comes: 60 a second (framepace.h), or each as soon as the last is done where
+// GRITTLE_UNCAPPED is 1.
 void main_loop_run();
 // Shuts SDL down and replaces the process with the menu program; returns only
 // when that program cannot be started.

@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +111,62 @@ TEST_F(Program, RunsUntilSignalledThenExitsWithStatusZero)
         ASSERT_TRUE(child.wait_exit(EXIT_TIMEOUT, &status)) << "still running after " << c.name;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_describe(status);
     }
+}
+
+// ---- the processor left alone between frames
+
+// The processor time the process has used, from its own accounting, in seconds.
+double processor_seconds(pid_t pid)
+{
+    std::FILE *const stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (stat == nullptr) {
+        return -1;
+    }
+    char text[1024] = "";
+    const std::size_t length = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    text[length] = '\0';
+    // The fields after the command's name, which is in brackets and may hold spaces:
+    // state is the 3rd field, user and system time the 14th and 15th, in clock ticks.
+    const char *const after_name = std::strrchr(text, ')');
+    unsigned long user = 0, system = 0;
+    if (after_name == nullptr ||
+        std::sscanf(after_name + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2) {
+        return -1;
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+constexpr double IDLE_PROCESSOR_SHARE_MAX = 0.1;
+constexpr auto IDLE_MEASURED = std::chrono::seconds(5);
+
+// The frame loop sleeps until each frame is due: on an empty field, where a frame's
+// work is a small part of its 1/60 s, the processor is mostly left to others.
+TEST_F(Program, AnEmptyFieldLeavesTheProcessorMostlyIdle)
+{
+    terminal output;
+    ASSERT_GE(output.slave_fd, 0) << "no pseudo-terminal";
+    child_process child;
+    ASSERT_TRUE(child.start(PROGRAM, environment_with({"SDL_VIDEODRIVER=dummy"}), output.slave_fd, output.slave_fd));
+    output.close_slave();
+    std::string text;
+    ASSERT_TRUE(read_until(output.master_fd, &text, "FPS: ", clock_type::now() + FIRST_STATISTICS_TIMEOUT))
+        << "no statistics within the time-out; output so far:\n" << text;
+
+    const double used_before = processor_seconds(child.pid());
+    const auto measured_from = clock_type::now();
+    read_until(output.master_fd, &text, "no such line", measured_from + IDLE_MEASURED);
+    const double used = processor_seconds(child.pid()) - used_before;
+    const std::chrono::duration<double> elapsed = clock_type::now() - measured_from;
+    ASSERT_GE(used_before, 0) << "no processor time in /proc";
+    EXPECT_LT(used / elapsed.count(), IDLE_PROCESSOR_SHARE_MAX)
+        << used << " s of processor time in " << elapsed.count() << " s";
+
+    child.signal(SIGTERM);
+    read_to_end(output.master_fd, &text, clock_type::now() + EXIT_TIMEOUT);
+    int status = 0;
+    ASSERT_TRUE(child.wait_exit(EXIT_TIMEOUT, &status)) << "still running after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_describe(status);
 }
 
 // The program with its standard output and error on pipes that the test reads.

@@ -22,6 +22,7 @@
 #include <SDL.h>
 
 #include "fpscounter.h"
+#include "framepace.h"
 #include "main.h"
 #include "particle-counter.h"
 
@@ -129,6 +130,8 @@ constexpr loop_case loop_cases[] = {{49, 0}, {50, 1}, {99, 1}, {100, 2}};
 
 TEST_F(FrameLoopTest, TheLoopCountsItsFramesFromOne)
 {
+    // Frames as fast as they go: the count is what is tested, not the pace (test_pace).
+    setenv("GRITTLE_UNCAPPED", "1", 1);
     for (const loop_case &c : loop_cases) {
         SCOPED_TRACE(std::to_string(c.frames) + " frames");
         // A fresh start-up for each run; SDL stays up in between, and init() resets every module the loop uses.
@@ -145,6 +148,19 @@ TEST_F(FrameLoopTest, TheLoopCountsItsFramesFromOne)
             EXPECT_EQ(lines.back(), "Particle count: " + std::to_string(particles_counted_one_by_one()));
         }
     }
+    unsetenv("GRITTLE_UNCAPPED");
+}
+
+TEST_F(FrameLoopTest, TheLoopStartsAFrameEverySixtiethOfASecond)
+{
+    observed::quit_after_flip = 30;
+    const std::int64_t start = frame_pace_clock_get();
+    main_loop_run();
+    const std::int64_t elapsed = frame_pace_clock_get() - start;
+    EXPECT_EQ(observed::flips, 31);
+    // The first frame starts at once, the 31st 30 periods later; no upper bound, which
+    // a busy machine could overrun.
+    EXPECT_GE(elapsed, 30 * FRAME_PACE_PERIOD);
 }
 
 // ---- The built program as a process
@@ -174,10 +190,12 @@ std::string picture_name(int number)
     return name;
 }
 
-// A fresh directory of named pipes for the pictures 1 to count, removed with all it holds.
+// A fresh directory of named pipes for the pictures held_from to count, removed with
+// all it holds. The pictures before held_from are directories: SDL cannot save them,
+// and the frames that would go by at once.
 class picture_pipes {
 public:
-    explicit picture_pipes(int count)
+    explicit picture_pipes(int count, int held_from = 1)
     {
         char pattern[] = "/tmp/grittle-pictures-XXXXXX";
         if (mkdtemp(pattern) == nullptr) {
@@ -185,7 +203,7 @@ public:
         }
         directory_ = pattern;
         for (int n = 1; n <= count; ++n) {
-            if (mkfifo(path(n).c_str(), 0600) != 0) {
+            if ((n < held_from ? mkdir(path(n).c_str(), 0700) : mkfifo(path(n).c_str(), 0600)) != 0) {
                 return;
             }
         }
@@ -200,7 +218,10 @@ public:
         if (DIR *const listing = opendir(directory_.c_str())) {
             while (const dirent *entry = readdir(listing)) {
                 if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-                    unlink((directory_ + "/" + entry->d_name).c_str());
+                    const std::string entry_path = directory_ + "/" + entry->d_name;
+                    if (unlink(entry_path.c_str()) != 0) {
+                        rmdir(entry_path.c_str());
+                    }
                 }
             }
             closedir(listing);
@@ -291,8 +312,9 @@ TEST_F(ProgramStatistics, APairIsPrintedAfterFrames50And100AndNothingBefore)
         ASSERT_GE(out.read_fd, 0);
         ASSERT_GE(err.read_fd, 0);
         child_process child;
+        // Frames as fast as they go: which frames print is tested here, not their pace.
         const std::vector<std::string> environment =
-            environment_with({"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1"});
+            environment_with({"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1", "GRITTLE_UNCAPPED=1"});
         ASSERT_TRUE(child.start(program_, environment, out.write_fd, err.write_fd, pictures.directory()));
         out.close_write();
         err.close_write();

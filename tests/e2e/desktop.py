@@ -109,9 +109,10 @@ class Session:
         artefacts = options.artefacts
         try:
             self.server = XServer(os.path.join(artefacts, name + "-xvfb.log"))
+            settings = dict(SESSION_SETTINGS.get(name, {}))
+            settings.update(self.pad.settings(EMULATED) if self.pad else {})
             self.game = Game(options.run_script, options.program, self.server.name,
-                             os.path.join(artefacts, name + "-stdout.txt"),
-                             settings=self.pad.settings(EMULATED) if self.pad else None,
+                             os.path.join(artefacts, name + "-stdout.txt"), settings=settings,
                              pass_fds=(self.pad.read_fd,) if self.pad else ())
             if self.pad:
                 self.pad.started()
@@ -430,15 +431,43 @@ def check_exit(session, how):
 def check_return_quits(session):
     session.input.press("Return")
     check_exit(session, "Return (start)")
-    # The game has no frame cap of its own; in step with the display's refresh (60 Hz
-    # on Xvfb) it shows about 60 frames a second, uncapped it runs at several hundred.
-    rates = [int(rate) for rate in re.findall(r"^FPS: (\d+)$", session.game.output(), re.M)]
+    # In step with the display's refresh (60 Hz on Xvfb) and at its own pace of 60
+    # frames a second, the game shows about 60.
+    rates = frame_rates(session.game.output())
     if EMULATED:
         # SDL's software renderer does not wait for the refresh (see emulated_command).
         print("# return_quits: not checked under emulation: that the window flips in step "
               "with the display (frame rates %s)" % rates, flush=True)
     elif max(rates) > 90:
         raise Failure("frame rates %s: the window does not flip in step with the display" % rates)
+
+
+def frame_rates(output):
+    return [int(rate) for rate in re.findall(r"^FPS: (\d+)$", output, re.M)]
+
+
+def check_pace_without_vsync(session):
+    # The flips no longer wait for the display: the game keeps its own 60 frames a
+    # second. The counter's whole milliseconds read 62 at exactly 60, 58 at 17 ms a frame.
+    readings = 6
+    deadline = time.monotonic() + scaled(readings * 50 / 60 + 10.0)
+    while len(frame_rates(session.game.output())) < readings:
+        if time.monotonic() >= deadline:
+            raise Failure("only %d statistics lines after %.0f s"
+                          % (len(frame_rates(session.game.output())), scaled(readings * 50 / 60 + 10.0)))
+        session.frame()     # fails if the game has ended
+        time.sleep(0.2)
+    rates = frame_rates(session.game.output())
+    if EMULATED:
+        # Under the emulator a frame may take longer than its 1/60 s; only the cap holds.
+        print("# pace_without_vsync: under emulation only checked not to exceed 62 a second "
+              "(frame rates %s)" % rates, flush=True)
+        if max(rates) > 62:
+            raise Failure("frame rates %s: faster than 60 a second" % rates)
+    elif min(rates) < 58 or max(rates) > 62:
+        raise Failure("frame rates %s: not 58 to 62 a second without vsync" % rates)
+    session.input.press("Return")
+    check_exit(session, "Return (start)")
 
 
 # --- checks: the window closed as a window manager would ---
@@ -562,7 +591,12 @@ SESSIONS = (
     ("close", False, (check_window, check_streams, check_protocols, check_mouse_button,
                       check_keypad_down, check_close_request)),
     ("pad", True, (check_streams, check_pad_stroke, check_pad_focus_loss, check_pad_guide_then_start)),
+    ("unsynced", False, (check_streams, check_pace_without_vsync)),
 )
+# The environment of a session's game beyond what scripts/run chooses.
+SESSION_SETTINGS = {
+    "unsynced": {"SDL12COMPAT_SYNC_TO_VBLANK": "0"},
+}
 
 
 # --- the README's scene ---

@@ -1,0 +1,167 @@
+// test_pace.cpp: the frame loop's pace: its schedule on scripted times, the browser's animation frames, and the real sleep.
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framepace.h"
+
+namespace {
+
+constexpr std::int64_t MILLISECOND = 1000000;
+constexpr std::int64_t SECOND = 1000 * MILLISECOND;
+constexpr std::int64_t P = FRAME_PACE_PERIOD;
+// Any time well after the clocks' start.
+constexpr std::int64_t START = 5000 * SECOND;
+
+// ---- the frame loop's schedule (no tolerance)
+
+TEST(FramePace, TheFirstFrameIsDueAtOnceAndOnTimeFramesKeepTheirRate)
+{
+    frame_pace_init(P, 0);
+    EXPECT_LE(frame_pace.next, START);
+    frame_pace_frame_begin(START);
+    // Started at their due times, however often: the schedule does not drift.
+    for (int frame = 1; frame <= 600; ++frame) {
+        ASSERT_EQ(frame_pace.next, START + frame * P) << "frame " << frame;
+        frame_pace_frame_begin(frame_pace.next);
+    }
+}
+
+TEST(FramePace, ALateFrameStartsTheScheduleAfreshWithoutCatchingUp)
+{
+    frame_pace_init(P, 0);
+    frame_pace_frame_begin(START);
+    const std::int64_t late = START + P + 30 * MILLISECOND;  // the second frame, two frames' time late
+    frame_pace_frame_begin(late);
+    EXPECT_EQ(frame_pace.next, late + P) << "the next frame comes a whole period after the late one";
+    // Late by a single nanosecond is late too: the flip of a display a little slower
+    // than 60 Hz sets the pace.
+    const std::int64_t just_late = frame_pace.next + 1;
+    frame_pace_frame_begin(just_late);
+    EXPECT_EQ(frame_pace.next, just_late + P);
+}
+
+TEST(FramePace, WithoutAPeriodEveryFrameIsDueAtOnce)
+{
+    frame_pace_init(0, 0);
+    for (std::int64_t now = START; now < START + 10 * MILLISECOND; now += MILLISECOND / 3) {
+        frame_pace_frame_begin(now);
+        ASSERT_LE(frame_pace.next, now);
+    }
+}
+
+// ---- the browser's animation frames
+
+struct display_case {
+    const char *what;
+    double hertz;
+    std::int64_t jitter;   // each animation frame's time moved by this much, alternately later and earlier
+    int frames_per_ten_seconds;
+    int most_animation_frames_per_frame;  // between two frames' animation frames
+};
+
+constexpr display_case display_cases[] = {
+    {"60 Hz: every animation frame", 60, 0, 600, 1},
+    {"60 Hz with times wandering by 1 ms", 60, MILLISECOND, 600, 1},
+    {"59.94 Hz: every one, a little slower", 59.94, 0, 599, 1},
+    {"75 Hz", 75, 0, 600, 2},
+    {"90 Hz", 90, 0, 600, 2},
+    {"120 Hz: every frame shown twice", 120, 0, 600, 2},
+    {"120 Hz with times wandering by 1 ms", 120, MILLISECOND, 600, 2},
+    {"144 Hz: shown two and three times, alternately", 144, 0, 600, 3},
+    {"240 Hz: four times", 240, 0, 600, 4},
+    {"50 Hz: every animation frame, no catching up", 50, 0, 500, 1},
+    {"30 Hz", 30, 0, 300, 1},
+};
+
+// Ten seconds of a display's animation frames; the animation frame numbers that ran a frame.
+std::vector<int> animation_frames_run(const display_case &c)
+{
+    frame_pace_init(P, P);
+    std::vector<int> ran;
+    const int count = static_cast<int>(c.hertz * 10 + 0.5);
+    for (int k = 0; k < count; ++k) {
+        const std::int64_t time = START + static_cast<std::int64_t>(k * (SECOND / c.hertz)) + (k % 2 ? c.jitter : -c.jitter);
+        if (frame_pace_animation_frame_begin(time)) {
+            ran.push_back(k);
+        }
+    }
+    return ran;
+}
+
+TEST(FramePaceAnimationFrames, SixtyFramesASecondOnEveryDisplayFastEnough)
+{
+    for (const display_case &c : display_cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int> ran = animation_frames_run(c);
+        EXPECT_NEAR(static_cast<int>(ran.size()), c.frames_per_ten_seconds, 1);
+        ASSERT_FALSE(ran.empty());
+        EXPECT_EQ(ran.front(), 0) << "the first frame runs on the first animation frame";
+        int fewest = 1000, most = 0;
+        for (std::size_t i = 1; i < ran.size(); ++i) {
+            fewest = std::min(fewest, ran[i] - ran[i - 1]);
+            most = std::max(most, ran[i] - ran[i - 1]);
+        }
+        EXPECT_EQ(most, c.most_animation_frames_per_frame) << "the longest a frame stays shown, in refreshes";
+        if (c.hertz >= 120) {
+            EXPECT_GE(fewest, static_cast<int>(c.hertz / 60)) << "a frame shown for fewer refreshes than 60 Hz gives";
+        }
+    }
+}
+
+TEST(FramePaceAnimationFrames, AfterAPauseTheNextFrameRunsAndNoBurstFollows)
+{
+    // A page in a background tab gets no animation frames; back in view at 120 Hz, the
+    // lost time is not made up.
+    frame_pace_init(P, P);
+    const std::int64_t refresh = SECOND / 120;
+    for (int k = 0; k < 10; ++k) {
+        frame_pace_animation_frame_begin(START + k * refresh);
+    }
+    const std::int64_t back = START + 3 * SECOND;
+    EXPECT_TRUE(frame_pace_animation_frame_begin(back));
+    EXPECT_FALSE(frame_pace_animation_frame_begin(back + refresh));
+    EXPECT_TRUE(frame_pace_animation_frame_begin(back + 2 * refresh));
+    EXPECT_FALSE(frame_pace_animation_frame_begin(back + 3 * refresh));
+}
+
+// ---- the real wait
+
+// The processor time the process has used.
+std::int64_t process_cpu_time()
+{
+    return static_cast<std::int64_t>(std::clock()) * (SECOND / CLOCKS_PER_SEC);
+}
+
+TEST(FramePaceWait, SleepsUntilEachFrameIsDueAndSpinsNot)
+{
+    constexpr int FRAMES = 30;
+    frame_pace_init(P, 0);
+    const std::int64_t cpu_before = process_cpu_time();
+    frame_pace_wait();  // the first frame: at once
+    const std::int64_t first = frame_pace_clock_get();
+    const std::int64_t second_due = frame_pace.next;
+    for (int frame = 2; frame <= FRAMES; ++frame) {
+        frame_pace_wait();
+        ASSERT_GE(frame_pace_clock_get(), second_due + (frame - 2) * P) << "frame " << frame << " came early";
+    }
+    const std::int64_t elapsed = frame_pace_clock_get() - first;
+    const std::int64_t cpu = process_cpu_time() - cpu_before;
+    EXPECT_LT(cpu, elapsed / 4) << "the wait keeps a processor busy";
+}
+
+TEST(FramePaceWait, ALateFrameBeginsAtOnce)
+{
+    frame_pace_init(P, 0);
+    const std::int64_t before = frame_pace_clock_get();
+    frame_pace.next = before - 5 * MILLISECOND;
+    frame_pace_wait();
+    const std::int64_t after = frame_pace_clock_get();
+    EXPECT_GE(frame_pace.next, before + P);
+    EXPECT_LE(frame_pace.next, after + P);
+}
+
+}  // namespace
