@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "controls.h"
@@ -57,6 +58,28 @@ bool main_uncapped_test()
 {
     const char *const setting = std::getenv("GRITTLE_UNCAPPED");
     return setting != nullptr && std::strcmp(setting, "1") == 0;
+}
+
+// The two statistics lines, in one write, and only when standard output can take
+// them at once: a reader that stops reading (a pager left alone, a stalled log pipe)
+// must not stop the game, so the lines of a frame that finds it full are dropped.
+// A pipe takes a write of less than PIPE_BUF bytes whole or not at all, and poll
+// reports it writable only while a write that size fits. Standard output is never
+// made non-blocking instead: its open file is shared with whoever started the game
+// (a shell's terminal), which would see the change too. A pipe whose reader has gone
+// reports an error, and nothing is written into it.
+void main_statistics_print()
+{
+    char lines[64];
+    const int length = std::snprintf(lines, sizeof lines, "FPS: %i\nParticle count: %i\n",
+                                     fps_counter_framerate_get(), sandbox_particles_count());
+    pollfd output = {STDOUT_FILENO, POLLOUT, 0};
+    if (poll(&output, 1, 0) != 1 || output.revents != POLLOUT) {
+        return;
+    }
+    if (write(STDOUT_FILENO, lines, static_cast<std::size_t>(length)) != length) {
+        // Nothing to do: a failed or cut-short write loses what it did not write.
+    }
 }
 
 // The off-screen and dummy drivers of SDL 2 show nothing: where no driver was asked
@@ -165,7 +188,7 @@ void main_standard_descriptors_open()
 void main_signals_init()
 {
     // A write into a pipe whose reader has gone then fails with an error instead of
-    // ending the process; the frame loop stops the statistics on it.
+    // ending the process.
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &broken_pipe_inherited);
@@ -175,7 +198,9 @@ void main_signals_init()
     if (hangup.sa_handler == SIG_DFL) {
         hangup.sa_handler = main_hangup_handle;
         sigemptyset(&hangup.sa_mask);
-        hangup.sa_flags = SA_RESTART;
+        // Not restarted: a call that waits is cut short by the hang-up, as by SDL's
+        // own handlers of SIGTERM and SIGINT, and the frame goes on to the quit.
+        hangup.sa_flags = 0;
         sigaction(SIGHUP, &hangup, nullptr);
     }
 }
@@ -212,10 +237,8 @@ void main_frame_run(std::uint32_t frame_number)
     sandbox_display_update();
     SDL_Flip(screen);
     fps_counter_frame_timestamp_push(static_cast<std::int32_t>(SDL_GetTicks()));
-    // Once a write has failed (a closed pipe), the statistics end; the game plays on.
-    if (frame_number % STATISTICS_PERIOD == 0 && !std::ferror(stdout)) {
-        std::printf("FPS: %i\n", fps_counter_framerate_get());
-        std::printf("Particle count: %i\n", sandbox_particles_count());
+    if (frame_number % STATISTICS_PERIOD == 0) {
+        main_statistics_print();
     }
 }
 
@@ -236,8 +259,8 @@ void cleanup()
 {
     SDL_Quit();
     gamepad_sdl2_stop();
-    // Statistics still in a pipe's buffer would die with this process image.
-    std::fflush(stdout);
+    // Nothing waits to be written: the statistics bypass standard output's buffer,
+    // so that a full or broken pipe cannot hold the shutdown up either.
     if (chdir(MENU_DIRECTORY) != 0) {
         // Nothing to do: the exec below fails too, and the program ends normally.
     }

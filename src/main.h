@@ -15,9 +15,9 @@ void init();
 // opens (on a desktop its connection to the display) cannot take their numbers and
 // receive what the program writes to standard output and error.
 void main_standard_descriptors_open();
-// SIGPIPE ignored, so that a closed pipe on standard output ends only the statistics;
-// SIGHUP, unless it is ignored, ends the game as SIGTERM does. cleanup gives SIGPIPE
-// back as it was found.
+// SIGPIPE ignored, so that a write into a closed pipe fails instead of ending the
+// game; SIGHUP, unless it is ignored, ends the game as SIGTERM does. cleanup gives
+// SIGPIPE back as it was found.
 void main_signals_init();
 // SDL's part of start-up: SDL itself (with SDL 2's game-controller subsystem first,
 // where SDL 1.2 runs over SDL 2), the 320 x 240 16-bit surface, the caption and
@@ -30,7 +30,8 @@ SDL_Surface *main_sdl_init();
 // the soak, the fuzz target and the benchmark scenes call it to start afresh.
 void main_modules_init(SDL_Surface *surface);
 // One frame after the done test: events, then main_step_run, drawing, flip,
-// timestamp, and the statistics after every 50th frame.
+// timestamp, and the statistics after every 50th frame, where standard output can
+// take them without waiting (else they are dropped).
 void main_frame_run(std::uint32_t frame_number);
 // The part of a frame between the events and the drawing: main_writes_run, then the
 // simulation step.

@@ -276,7 +276,7 @@ TEST_F(Program, ClosedStandardDescriptorsAreOpenedOntoDevNull)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_describe(status);
 }
 
-// Output into a pipe whose reader has gone (`grittle | head -1`) fails; that ends the
+// Output into a pipe whose reader has gone (`grittle | head -1`) fails; that drops the
 // statistics, not the game, which still shuts down in order when asked.
 TEST_F(Program, APipeWithoutReaderEndsTheStatisticsNotTheGame)
 {
@@ -286,8 +286,7 @@ TEST_F(Program, APipeWithoutReaderEndsTheStatisticsNotTheGame)
     close(out.read_fd);
     out.read_fd = -1;
 
-    // Long enough for statistics to be printed, so that at least the hand-over's flush
-    // writes into the broken pipe.
+    // Long enough for statistics to be printed into the broken pipe.
     std::string stderr_text;
     read_to_end(err.read_fd, &stderr_text, clock_type::now() + RUNNING_WHILE);
     ASSERT_TRUE(child.running()) << "ended before it was signalled\n" << stderr_text;
@@ -300,8 +299,8 @@ TEST_F(Program, APipeWithoutReaderEndsTheStatisticsNotTheGame)
 
 // ---- statistics survive the hand-over
 
-// Standard output to a pipe is fully buffered; what was printed before quitting
-// must still arrive, in whole line pairs.
+// Each pair of statistics lines goes into the pipe in one write: what was printed
+// before quitting arrives, in whole line pairs.
 TEST_F(Program, StatisticsInAPipeArriveWhole)
 {
     piped_program program;

@@ -62,6 +62,24 @@ std::int32_t particles_counted_one_by_one()
     return count;
 }
 
+// What the tests fill a pipe with.
+constexpr char FILLER = '#';
+
+// Fills the pipe behind a non-blocking descriptor to its last byte; returns how many
+// bytes that took. Page-sized writes fill whole pages, after which not a byte fits.
+std::size_t pipe_fill(int fd)
+{
+    const std::string chunk(4096, FILLER);
+    std::size_t filled = 0;
+    for (;;) {
+        const ssize_t count = write(fd, chunk.data(), chunk.size());
+        if (count <= 0) {
+            return filled;
+        }
+        filled += static_cast<std::size_t>(count);
+    }
+}
+
 std::string statistics_lines(std::int32_t rate, std::int32_t count)
 {
     return "FPS: " + std::to_string(rate) + "\nParticle count: " + std::to_string(count) + "\n";
@@ -161,6 +179,67 @@ TEST_F(FrameLoopTest, TheLoopStartsAFrameEverySixtiethOfASecond)
     // The first frame starts at once, the 31st 30 periods later; no upper bound, which
     // a busy machine could overrun.
     EXPECT_GE(elapsed, 30 * FRAME_PACE_PERIOD);
+}
+
+// ---- standard output that cannot take the statistics
+
+// A pipe in place of standard output for the test's lifetime; the test's own writes
+// into it go through an open file of their own, non-blocking, so that the program's
+// standard output stays as it was, blocking.
+class StandardOutputPipe {
+public:
+    StandardOutputPipe()
+    {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        dup2(pipe_.write_fd, STDOUT_FILENO);
+        filler_fd_ = open(("/proc/self/fd/" + std::to_string(pipe_.write_fd)).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        fcntl(pipe_.read_fd, F_SETFL, O_NONBLOCK);
+    }
+    ~StandardOutputPipe()
+    {
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+        close(filler_fd_);
+    }
+    bool ready() const { return saved_ >= 0 && filler_fd_ >= 0; }
+    // Fills the pipe to the last byte; returns how many bytes that took.
+    std::size_t fill() { return pipe_fill(filler_fd_); }
+    // Everything in the pipe now.
+    std::string drain()
+    {
+        std::string text;
+        char buffer[4096];
+        ssize_t count;
+        while ((count = read(pipe_.read_fd, buffer, sizeof buffer)) > 0) {
+            text.append(buffer, static_cast<std::size_t>(count));
+        }
+        return text;
+    }
+
+private:
+    pipe_ends pipe_;
+    int saved_ = -1;
+    int filler_fd_ = -1;
+};
+
+TEST_F(FrameLoopTest, AFullStandardOutputDropsTheStatisticsOfThatFrameOnly)
+{
+    StandardOutputPipe output;
+    ASSERT_TRUE(output.ready());
+    const std::size_t filled = output.fill();
+    for (std::uint32_t frame = 1; frame <= 50; ++frame) {
+        main_frame_run(frame);
+    }
+    EXPECT_EQ(output.drain(), std::string(filled, FILLER)) << "frame 50's lines went into the full pipe";
+    for (std::uint32_t frame = 51; frame <= 99; ++frame) {
+        main_frame_run(frame);
+    }
+    EXPECT_EQ(output.drain(), "") << "frame 50's lines were kept back, not dropped";
+    main_frame_run(100);
+    EXPECT_EQ(output.drain(), statistics_lines(fps_counter_framerate_get(), particles_counted_one_by_one()))
+        << "with room again, frame 100's lines are written at once, whole";
 }
 
 // ---- The built program as a process
@@ -347,6 +426,108 @@ TEST_F(ProgramStatistics, APairIsPrintedAfterFrames50And100AndNothingBefore)
             EXPECT_GE(count, 1) << lines[2 * pair + 1];
             EXPECT_LE(count, PARTICLES_PER_FRAME_MAX * 50 * static_cast<long>(pair + 1)) << lines[2 * pair + 1];
         }
+    }
+}
+
+// ---- a reader that stops reading
+//
+// The statistics go into a pipe that the test has filled and never reads while the
+// game runs, as a pager left alone or a stalled log would.
+
+// A full pipe on the program's standard output, filled through an open file of the
+// test's own, so that the one the program gets stays blocking.
+struct full_pipe {
+    pipe_ends pipe;
+    std::size_t filled = 0;
+    full_pipe()
+    {
+        const int filler_fd =
+            open(("/proc/self/fd/" + std::to_string(pipe.write_fd)).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (filler_fd >= 0) {
+            filled = pipe_fill(filler_fd);
+            close(filler_fd);
+        }
+    }
+    // What the pipe holds once its writers are gone, up to the deadline.
+    std::string contents(clock_type::time_point deadline)
+    {
+        std::string text;
+        read_to_end(pipe.read_fd, &text, deadline);
+        return text;
+    }
+};
+
+// Frames from the first statistics on: 60 s of them at 60 a second, and beyond any
+// buffer of 4 KiB of statistics that would hold them back before writing into the
+// pipe (it fills after about 6,000 frames), so that a game that blocks on its output
+// stops well short of them. GRITTLE_UNCAPPED lets them run as fast as they go.
+constexpr int STALLED_FRAMES = 50 + 60 * 60 + 6600;
+constexpr milliseconds STALLED_TIMEOUT{180000};
+
+TEST_F(ProgramStatistics, AReaderThatStopsReadingStopsNeitherTheGameNorItsEnd)
+{
+    // Picture n + 1 is frame n's: the program is held in the flip of frame STALLED_FRAMES.
+    picture_pipes pictures(STALLED_FRAMES + 1, STALLED_FRAMES + 1);
+    ASSERT_TRUE(pictures.ready()) << "no directory of pictures";
+    full_pipe out;
+    pipe_ends err;
+    ASSERT_GT(out.filled, 0u);
+    ASSERT_GE(err.read_fd, 0);
+    child_process child;
+    const std::vector<std::string> environment =
+        environment_with({"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1", "GRITTLE_UNCAPPED=1"});
+    ASSERT_TRUE(child.start(program_, environment, out.pipe.write_fd, err.write_fd, pictures.directory()));
+    out.pipe.close_write();
+    err.close_write();
+
+    const auto deadline = clock_type::now() + STALLED_TIMEOUT;
+    ASSERT_TRUE(pictures.wait_for(STALLED_FRAMES + 1, deadline))
+        << "frame " << STALLED_FRAMES << " never came: the game stalled on its output";
+    child.signal(SIGTERM);
+    ASSERT_TRUE(pictures.drain(deadline));
+    int status = 0;
+    ASSERT_TRUE(child.wait_exit(EXIT_TIMEOUT, &status)) << "the shutdown stalled on the full pipe";
+    std::string errors;
+    read_to_end(err.read_fd, &errors, clock_type::now() + EXIT_TIMEOUT);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_describe(status) << "\n" << errors;
+    EXPECT_EQ(out.contents(clock_type::now() + EXIT_TIMEOUT), std::string(out.filled, FILLER))
+        << "the statistics that found the pipe full were written into it after all";
+}
+
+struct stop_signal_case { const char *name; int number; };
+constexpr stop_signal_case stop_signal_cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+
+TEST_F(ProgramStatistics, OneSignalEndsTheGameWithStatusZeroWhileItsOutputIsFull)
+{
+    // Held in the flip of frame 60, after the statistics of frame 50 found the pipe full.
+    constexpr int HELD_PICTURE = 61;
+    for (const stop_signal_case &c : stop_signal_cases) {
+        SCOPED_TRACE(c.name);
+        picture_pipes pictures(HELD_PICTURE + 1, HELD_PICTURE);
+        ASSERT_TRUE(pictures.ready()) << "no directory of pictures";
+        full_pipe out;
+        pipe_ends err;
+        ASSERT_GT(out.filled, 0u);
+        child_process child;
+        ASSERT_TRUE(child.start(program_, environment_with({"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1"}),
+                                out.pipe.write_fd, err.write_fd, pictures.directory()));
+        out.pipe.close_write();
+        err.close_write();
+
+        const auto deadline = clock_type::now() + PICTURE_TIMEOUT;
+        ASSERT_TRUE(pictures.wait_for(HELD_PICTURE, deadline)) << "frame " << HELD_PICTURE - 1 << " never came";
+        child.signal(c.number);
+        ASSERT_TRUE(pictures.drain(deadline));
+        // The frame after it, which sees the quit, flips once more.
+        if (pictures.wait_for(HELD_PICTURE + 1, clock_type::now() + EXIT_TIMEOUT)) {
+            pictures.drain(clock_type::now() + EXIT_TIMEOUT);
+        }
+        int status = 0;
+        ASSERT_TRUE(child.wait_exit(EXIT_TIMEOUT, &status)) << "still running after one " << c.name;
+        std::string errors;
+        read_to_end(err.read_fd, &errors, clock_type::now() + EXIT_TIMEOUT);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_describe(status) << "\n" << errors;
+        EXPECT_EQ(out.contents(clock_type::now() + EXIT_TIMEOUT), std::string(out.filled, FILLER));
     }
 }
 
