@@ -150,7 +150,14 @@ TEST(FramePaceWait, SleepsUntilEachFrameIsDueAndSpinsNot)
     }
     const std::int64_t elapsed = frame_pace_clock_get() - first;
     const std::int64_t cpu = process_cpu_time() - cpu_before;
+#if defined(__EMSCRIPTEN__)
+    // Without threads WebAssembly's sleep waits by spinning; the page's frame loop never
+    // sleeps: the browser's animation frames pace it (frame-callback.cpp).
+    static_cast<void>(cpu);
+    static_cast<void>(elapsed);
+#else
     EXPECT_LT(cpu, elapsed / 4) << "the wait keeps a processor busy";
+#endif
 }
 
 TEST(FramePaceWait, ALateFrameBeginsAtOnce)

@@ -193,9 +193,10 @@ async function browserLaunch(executablePath, profile) {
 // --- a session: one page load, as one player would use it
 
 class Session {
-  static async open(browser, url, name, viewport) {
+  static async open(browser, url, name, viewport, beforeLoad = null) {
     const session = new Session(name);
     session.page = await browser.newPage();
+    if (beforeLoad) await session.page.evaluateOnNewDocument(beforeLoad);
     session.page.on('console', message => session.log.push(`${message.type()}: ${message.text()}`));
     session.page.on('pageerror', error => session.log.push(`page error: ${error.message}`));
     session.page.on('requestfailed', request => session.log.push(`request failed: ${request.url()}`));
@@ -265,7 +266,7 @@ class Session {
     }
   }
 
-  // Lets the page draw a few frames: the game runs one of its frames in each.
+  // Lets the page draw a few frames: at 60 Hz, as here, the game runs one of its frames in each.
   async settle(frames = 3) {
     await this.page.evaluate(count => new Promise(resolve => {
       const next = () => (--count < 0 ? resolve() : requestAnimationFrame(next));
@@ -441,7 +442,7 @@ async function checkStatistics(session) {
     .catch(async () => {
       throw new Failure(`the page shows no statistics lines: "${await session.text('#statistics')}"`);
     });
-  // The browser runs one frame for each of its own, at the display's rate (60 Hz here).
+  // The game keeps its own 60 frames a second, whatever the display's rate.
   const rates = [...(await session.text('#statistics')).matchAll(/^FPS: (\d+)$/mg)].map(match => Number(match[1]));
   if (Math.max(...rates) > 90) throw new Failure(`frame rates ${rates}: not in step with the display`);
 }
@@ -649,11 +650,83 @@ async function checkClearButton(session) {
   session.walls = new Set();
 }
 
+// --- checks: the game's pace on displays of other rates
+
+// Installed before the page loads: animation frames that the test can drive itself at
+// a display rate of its choice, with their times (and the page's clock, from which
+// the game's frame-rate statistics come) advancing by the rate's interval each, and
+// the statistics lines the page prints kept for the test. Until the test first drives
+// them, animation frames are the browser's own.
+function animationFramesInstall() {
+  const browserRequest = window.requestAnimationFrame.bind(window);
+  const browserNow = performance.now.bind(performance);
+  let driven = false;
+  let clock = 0;
+  let waiting = [];
+  window.requestAnimationFrame = callback => {
+    if (!driven) return browserRequest(callback);
+    waiting.push(callback);
+    return waiting.length;
+  };
+  performance.now = () => (driven ? clock : browserNow());
+  window.grittleLines = [];
+  const log = console.log.bind(console);
+  console.log = (...parts) => {
+    window.grittleLines.push(parts.join(' '));
+    log(...parts);
+  };
+  // Seconds of animation frames at hertz, each time moved by jitter milliseconds,
+  // alternately later and earlier. Resolves to the lines printed meanwhile.
+  window.grittleAnimationFramesDrive = async (hertz, seconds, jitter) => {
+    if (!driven) {
+      // The browser's last animation frame, already asked for, comes before the first driven one.
+      driven = true;
+      clock = browserNow() + 1000;
+      while (waiting.length === 0) await new Promise(resolve => setTimeout(resolve, 10));
+    }
+    const printedBefore = window.grittleLines.length;
+    const start = clock;
+    const count = Math.round(hertz * seconds);
+    for (let k = 1; k <= count; ++k) {
+      clock = start + k * 1000 / hertz + (k % 2 ? jitter : -jitter);
+      const due = waiting;
+      waiting = [];
+      for (const callback of due) callback(clock);
+    }
+    clock = start + count * 1000 / hertz + 1;
+    return window.grittleLines.slice(printedBefore);
+  };
+}
+
+const PACE_SECONDS = 20;
+
+// About 60 game frames a second, counted by the game: its frame-rate statistics, and
+// how many of them it printed (a pair every 50 frames).
+function paceCheck(hertz, jitter) {
+  const check = async session => {
+    const lines = await session.page.evaluate((...drive) => window.grittleAnimationFramesDrive(...drive),
+      hertz, PACE_SECONDS, jitter);
+    const rates = lines.filter(line => line.startsWith('FPS: ')).map(line => Number(line.slice(5)));
+    const pairs = PACE_SECONDS * 60 / 50;
+    if (Math.abs(rates.length - pairs) > 1 || Math.min(...rates) < 58 || Math.max(...rates) > 62) {
+      throw new Failure(`${PACE_SECONDS} s of animation frames at ${hertz} Hz: frame rates ${rates}, ` +
+        `expected ${pairs} readings of 58 to 62`);
+    }
+  };
+  Object.defineProperty(check, 'name', { value: `checkPace${hertz}Hz${jitter ? 'Wandering' : ''}` });
+  return check;
+}
+
 const SESSIONS = [
   ['desktop', { width: 1280, height: 960 },
     [checkPage, checkStreams, checkStatistics, checkKeypad, checkClear, checkMouse, checkFocusLoss, checkButtons, checkReturn]],
   ['phone', { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
     [checkPhonePage, checkTouchDrag, checkMultiTouch, checkTouchButtons, checkEmitterButtons, checkClearButton]],
+  // A display's animation frames come at its refresh: at 60 Hz with times that wander
+  // by a millisecond, every one runs a frame; at 120 Hz every second one, at 144 Hz
+  // every second or third.
+  ['pace', { width: 1280, height: 960 }, [paceCheck(60, 1), paceCheck(120, 0), paceCheck(144, 0)],
+    animationFramesInstall],
 ];
 
 // --- the README's scene
@@ -735,11 +808,11 @@ async function main() {
       console.log(`saved ${options.scene}`);
       return 0;
     }
-    for (const [name, viewport, checks] of SESSIONS) {
+    for (const [name, viewport, checks, beforeLoad] of SESSIONS) {
       let session;
       const remaining = [...checks];
       try {
-        session = await Session.open(browser, url, name, viewport);
+        session = await Session.open(browser, url, name, viewport, beforeLoad);
         while (remaining.length) {
           const started = Date.now();
           await remaining[0](session);
