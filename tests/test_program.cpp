@@ -137,7 +137,14 @@ double processor_seconds(pid_t pid)
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Under an emulator the process is the emulator, which spends several times the
+// program's own work on running it (about 13 % of a core on arm64 and armhf, against 3
+// natively); uncapped, either takes a whole core.
+#if defined(GRITTLE_TEST_EMULATED)
+constexpr double IDLE_PROCESSOR_SHARE_MAX = 0.3;
+#else
 constexpr double IDLE_PROCESSOR_SHARE_MAX = 0.1;
+#endif
 constexpr auto IDLE_MEASURED = std::chrono::seconds(5);
 
 // The frame loop sleeps until each frame is due: on an empty field, where a frame's
