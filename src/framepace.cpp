@@ -14,7 +14,8 @@ using pace_clock = std::chrono::steady_clock;
 
 void frame_pace_init(std::int64_t period, std::int64_t tolerance)
 {
-    // Both clocks start long before the first frame: it is always due.
+    // The monotonic clock counts from the machine's start, the browser's animation
+    // frames from the page's: both long before the first frame, which is due at once.
     frame_pace = {0, period, tolerance};
 }
 
