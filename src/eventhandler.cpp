@@ -16,10 +16,12 @@ static_assert(SDLK_LAST == KEY_SYMBOLS_MAX, "the key table covers every SDL 1.2 
 action *map_key[KEY_SYMBOLS_MAX];
 action *map_joybutton[JOYBUTTONS_MAX];
 action *action_quit_ptr = &action_quit;
+std::uint8_t joybutton_holders[JOYBUTTONS_MAX];
 
 void eventhandler_init_default()
 {
     event_queue_init();
+    std::memset(joybutton_holders, 0, sizeof joybutton_holders);
 }
 
 void eventhandler_quit_map(action *action_ptr)
@@ -53,32 +55,66 @@ void eventhandler_joybutton_map_load(const eventhandler_map_entry *map, int coun
     }
 }
 
-void eventhandler_joybutton_dispatch(const SDL_Event *event_ptr)
+SDL_Event joybutton_event_cons(std::uint8_t button, bool pressed)
 {
-    action_invoke(map_joybutton[event_ptr->jbutton.button], event_ptr);
+    SDL_Event event = {};
+    event.jbutton.type = pressed ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    event.jbutton.which = 0;
+    event.jbutton.button = button;
+    event.jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    return event;
 }
 
-static void joybutton_events_dispatch(const SDL_Event *events, int count)
+void eventhandler_joybutton_dispatch(const SDL_Event *event_ptr, joybutton_source source)
 {
-    for (int i = 0; i < count; ++i) {
-        eventhandler_joybutton_dispatch(&events[i]);
+    std::uint8_t &holders = joybutton_holders[event_ptr->jbutton.button];
+    const bool held = holders != 0;
+    if (event_ptr->type == SDL_JOYBUTTONDOWN) {
+        holders |= source;
+    } else {
+        holders &= static_cast<std::uint8_t>(~source);
+    }
+    if (held != (holders != 0)) {
+        action_invoke(map_joybutton[event_ptr->jbutton.button], event_ptr);
     }
 }
 
-// A translated controller's events become the handheld's button events. While the
-// window lacks the focus, SDL 2 passes on only the pad's releases and moves back
-// towards rest, and the pad is at rest here since the loss: they change nothing.
-static void gamepad_event_dispatch(const SDL_Event *event_ptr)
+void eventhandler_joybuttons_release()
+{
+    for (int button = 0; button < JOYBUTTONS_MAX; ++button) {
+        if (joybutton_holders[button] != 0) {
+            joybutton_holders[button] = 0;
+            const SDL_Event released = joybutton_event_cons(static_cast<std::uint8_t>(button), false);
+            action_invoke(map_joybutton[button], &released);
+        }
+    }
+}
+
+// Joystick 0's events: a translated controller's become the handheld's button events,
+// a plain joystick's buttons are the handheld's own. While the window lacks the focus,
+// SDL 2 passes on only releases and moves back towards rest, and everything the
+// joystick held was let go at the loss: they change nothing.
+static void joystick_event_dispatch(const SDL_Event *event_ptr)
 {
     if (!screen_input_focus_flag) {
         return;
     }
+    if (!gamepad.translating) {
+        if (event_ptr->type != SDL_JOYAXISMOTION) {
+            eventhandler_joybutton_dispatch(event_ptr, JOYBUTTON_SOURCE_JOYSTICK);
+        }
+        return;
+    }
     SDL_Event events[GAMEPAD_EVENTS_MAX];
-    joybutton_events_dispatch(events, gamepad_event_translate(event_ptr, events));
+    const int count = gamepad_event_translate(event_ptr, events);
+    for (int i = 0; i < count; ++i) {
+        eventhandler_joybutton_dispatch(&events[i], JOYBUTTON_SOURCE_PAD);
+    }
 }
 
-// SDL 2 releases the keys held when the window loses the focus, but not a
-// joystick's buttons: the pad's are released here, so that nothing it held acts on.
+// SDL 2 releases the keys held when the window loses the focus, but not a joystick's
+// buttons, whether it is a controller or not: every button still held is let go here,
+// so that nothing held steers or draws on while the player is in another window.
 static void focus_event_dispatch(const SDL_Event *event_ptr)
 {
     if ((event_ptr->active.state & SDL_APPINPUTFOCUS) == 0) {
@@ -86,9 +122,9 @@ static void focus_event_dispatch(const SDL_Event *event_ptr)
     }
     const bool focused = event_ptr->active.gain != 0;
     screen_input_focus_set(focused);
-    if (!focused && gamepad.translating) {
-        SDL_Event events[GAMEPAD_EVENTS_MAX];
-        joybutton_events_dispatch(events, gamepad_release(events));
+    if (!focused) {
+        gamepad_init_default();
+        eventhandler_joybuttons_release();
     }
 }
 
@@ -119,16 +155,8 @@ static void eventhandler_event_dispatch(const SDL_Event *event_ptr)
         break;
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
-        if (gamepad.translating) {
-            gamepad_event_dispatch(event_ptr);
-        } else {
-            eventhandler_joybutton_dispatch(event_ptr);
-        }
-        break;
     case SDL_JOYAXISMOTION:
-        if (gamepad.translating) {
-            gamepad_event_dispatch(event_ptr);
-        }
+        joystick_event_dispatch(event_ptr);
         break;
     case SDL_ACTIVEEVENT:
         focus_event_dispatch(event_ptr);
@@ -141,10 +169,9 @@ static void eventhandler_event_dispatch(const SDL_Event *event_ptr)
     }
 }
 
-// SDL's queue holds what the program posts, such as the button a key stands for, and
-// is emptied before each event from the program's own: a posted event is dispatched
-// right after the one that posted it, and SDL's queue never holds more than one
-// event's posts. Polling pumps SDL's input into the program's queue.
+// SDL's queue holds what bypasses the program's filter (events pushed onto it, and the
+// kinds the program leaves to it), and is emptied before each event from the
+// program's own. Polling pumps SDL's input into the program's queue.
 void eventhandler_process_events()
 {
     SDL_Event event;

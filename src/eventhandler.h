@@ -28,7 +28,25 @@ void eventhandler_joybutton_map(int button, action *action_ptr);
 void eventhandler_key_map_load(const eventhandler_map_entry *map, int count);
 void eventhandler_joybutton_map_load(const eventhandler_map_entry *map, int count);
 
-// Invokes the binding of a handheld button event's button.
-void eventhandler_joybutton_dispatch(const SDL_Event *event_ptr);
+// The inputs that can hold a handheld button, one bit each. A button is held while any
+// of them holds it: holding the pad's B and tapping "d" leaves the pen drawing.
+enum joybutton_source : std::uint8_t {
+    JOYBUTTON_SOURCE_KEY = 1,       // the key that stands for it (gp2xkeyboard)
+    JOYBUTTON_SOURCE_JOYSTICK = 2,  // joystick 0's own button, where it is not translated
+    JOYBUTTON_SOURCE_PAD = 4,       // a translated controller's buttons and axes (gamepad)
+};
+
+// For each button number, the sources that hold it now.
+extern std::uint8_t joybutton_holders[JOYBUTTONS_MAX];
+
+// A handheld button event as SDL 1.2 delivers one: joystick 0, the button, its state.
+SDL_Event joybutton_event_cons(std::uint8_t button, bool pressed);
+// A press or release of a handheld button event's button by one source. The binding
+// hears the press of the first source to hold the button and the release of the last
+// one to let go; the presses and releases between them, and a release of a button the
+// source does not hold, go no further.
+void eventhandler_joybutton_dispatch(const SDL_Event *event_ptr, joybutton_source source);
+// Lets go of every held button, whatever holds it, in button order.
+void eventhandler_joybuttons_release();
 // Dispatches every pending event, those posted while dispatching included.
 void eventhandler_process_events();

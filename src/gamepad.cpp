@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "eventhandler.h"
 #include "sdl2.h"
 
 gamepad_record gamepad;
@@ -144,18 +145,6 @@ std::int8_t axis_direction_next(std::int8_t direction, std::int32_t value)
     return 0;
 }
 
-// The handheld's own event for a button: joystick 0, the button, its state; all
-// else zero.
-SDL_Event handheld_event(std::uint8_t button, bool pressed)
-{
-    SDL_Event event = {};
-    event.jbutton.type = pressed ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    event.jbutton.which = 0;
-    event.jbutton.button = button;
-    event.jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
-    return event;
-}
-
 // Releases before presses: a stick swept from up to up-right hands over without a
 // moment in which both are held.
 int held_update(std::uint32_t held, SDL_Event *events_dst)
@@ -165,7 +154,7 @@ int held_update(std::uint32_t held, SDL_Event *events_dst)
         const std::uint32_t changed = pressed ? held & ~gamepad.held : gamepad.held & ~held;
         for (std::uint8_t button = 0; button < GP2X_BUTTONS_MAX; ++button) {
             if (changed >> button & 1u) {
-                events_dst[count++] = handheld_event(button, pressed);
+                events_dst[count++] = joybutton_event_cons(button, pressed);
             }
         }
     }
@@ -276,13 +265,4 @@ int gamepad_event_translate(const SDL_Event *event_ptr, SDL_Event *events_dst)
         return 0;
     }
     return held_update(held_compute(), events_dst);
-}
-
-int gamepad_release(SDL_Event *events_dst)
-{
-    gamepad.buttons = 0;
-    for (std::int8_t &axis : gamepad.axes) {
-        axis = 0;
-    }
-    return held_update(0, events_dst);
 }

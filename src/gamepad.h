@@ -49,8 +49,8 @@ constexpr std::int32_t GAMEPAD_AXIS_RELEASE = 12288;
 constexpr int GAMEPAD_EVENTS_MAX = GP2X_BUTTONS_MAX;
 
 // Joystick 0 translated into the handheld's buttons. While translating, held is always
-// the translation of buttons and axes, and the handheld button events delivered so far
-// have left exactly the buttons of held pressed.
+// the translation of buttons and axes, and the handheld button events given so far
+// leave the pad holding exactly the buttons of held (other inputs may hold them too).
 struct gamepad_record {
     bool translating;                    // joystick 0 is a controller in the standard layout
     std::uint32_t buttons;               // pad buttons down, bit n for button n
@@ -76,5 +76,3 @@ void gamepad_init_default();
 // it gives into events_dst (room for GAMEPAD_EVENTS_MAX): releases first, then
 // presses, each in button order. Returns their number; other events give none.
 int gamepad_event_translate(const SDL_Event *event_ptr, SDL_Event *events_dst);
-// Puts the pad at rest and writes the releases of everything it held, as above.
-int gamepad_release(SDL_Event *events_dst);

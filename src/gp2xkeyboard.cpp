@@ -4,7 +4,6 @@
 #include <cassert>
 
 #include "eventhandler.h"
-#include "gamepad.h"
 
 gp2x_keyboard_action map_action[GP2X_BUTTONS_MAX];
 
@@ -54,32 +53,20 @@ void gp2x_keyboard_action_init(gp2x_keyboard_action *action_ptr, std::uint8_t bu
     action_ptr->button = button;
 }
 
-// The posted event joins the end of the queue, and the same dispatch call takes it,
-// so a key and the button it stands for act in the same frame. A full queue loses it.
-// With a controller as joystick 0, a posted event would come back as one of the pad's
-// own buttons, so there the key's button goes to its binding at once.
+// The key's button goes to its binding at once, in the same dispatch as the key, and
+// as one of the inputs that can hold it. A posted joystick event, dispatched later,
+// could not be told from joystick 0's own button of that number, nor from a
+// controller's, and a full queue would lose it: the button could not stay held while
+// the pad holds it too, nor be let go once the last of them does.
 void gp2x_keyboard_action_function(action *action_ptr, const SDL_Event *event_ptr)
 {
     assert(action_ptr != 0);
     assert(event_ptr != 0);
-    SDL_Event posted = {};
-    switch (event_trigger_state(event_ptr)) {
-    case TRIGGER_STATE_PRESSED:
-        posted.jbutton.type = SDL_JOYBUTTONDOWN;
-        posted.jbutton.state = SDL_PRESSED;
-        break;
-    case TRIGGER_STATE_RELEASED:
-        posted.jbutton.type = SDL_JOYBUTTONUP;
-        posted.jbutton.state = SDL_RELEASED;
-        break;
-    default:
+    const int trigger_state = event_trigger_state(event_ptr);
+    if (trigger_state == TRIGGER_STATE_OTHER) {
         return;
     }
-    posted.jbutton.which = 0;
-    posted.jbutton.button = static_cast<gp2x_keyboard_action *>(action_ptr)->button;
-    if (gamepad.translating) {
-        eventhandler_joybutton_dispatch(&posted);
-        return;
-    }
-    SDL_PushEvent(&posted);
+    const SDL_Event button_event = joybutton_event_cons(static_cast<gp2x_keyboard_action *>(action_ptr)->button,
+                                                        trigger_state == TRIGGER_STATE_PRESSED);
+    eventhandler_joybutton_dispatch(&button_event, JOYBUTTON_SOURCE_KEY);
 }

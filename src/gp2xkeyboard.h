@@ -31,7 +31,7 @@ enum gp2x_button : std::uint8_t {
 constexpr int GP2X_BUTTONS_MAX = 19;
 static_assert(GP2X_BUTTON_CLICK + 1 == GP2X_BUTTONS_MAX);
 
-// Re-posts its key's presses and releases as events of one joystick button.
+// Presses and releases one joystick button as its key goes down and up.
 struct gp2x_keyboard_action : action {
     std::uint8_t button;  // GP2X button number
 };

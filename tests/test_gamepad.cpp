@@ -3,6 +3,7 @@
 #include "support.h"
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include <SDL.h>
@@ -259,27 +260,157 @@ TEST_F(GamepadTest, LosingTheFocusStopsThePenAndItsDrawing)
     EXPECT_EQ(stick_direction, 0u);
 }
 
-// A joystick that is not translated keeps its buttons held, as it always has, and
-// the stick still moves the pen; but the pointer, which then belongs to another
-// window, is left where it is.
-TEST_F(GamepadTest, WithoutTheFocusTheStickNeverWarpsThePointer)
+// A joystick that is not translated (the handheld's own kind, or a plain one on a
+// desktop) lets go of what it holds too, and so does the keyboard: the pen stops and
+// draws no more, and the pointer, which then belongs to another window, is left where
+// it is. The joystick's events change nothing until the focus is back.
+TEST_F(GamepadTest, LosingTheFocusReleasesWhatAPlainJoystickHolds)
 {
     gamepad.translating = false;
     pen_warp(100, 100);
     push_joybutton(GP2X_BUTTON_RIGHT, true);
+    push_joybutton(GP2X_BUTTON_B, true);
+    push_key(SDLK_KP2, true);
     input_frame_run();
+    EXPECT_EQ(pen.y, 103);
+    EXPECT_EQ(pen.draw_flag, 1);
     EXPECT_EQ(pending_mouse_motions(), 1);
     eventhandler_process_events();
 
     push_focus(SDL_APPINPUTFOCUS, false);
     input_frame_run();
-    EXPECT_EQ(pen.x, 106);
+    input_frame_run();
+    EXPECT_EQ(pen.x, 100);
+    EXPECT_EQ(pen.y, 103);
+    EXPECT_EQ(pen.draw_flag, 0);
+    EXPECT_EQ(stick_direction, 0u);
     EXPECT_EQ(pending_mouse_motions(), 0);
 
-    push_focus(SDL_APPINPUTFOCUS, true);
+    push_joybutton(GP2X_BUTTON_RIGHT, false);
+    push_joybutton(GP2X_BUTTON_UP, true);
     input_frame_run();
-    EXPECT_EQ(pen.x, 109);
+    EXPECT_EQ(stick_direction, 0u);
+    EXPECT_EQ(pen.y, 103);
+
+    push_focus(SDL_APPINPUTFOCUS, true);
+    push_joybutton(GP2X_BUTTON_RIGHT, true);
+    input_frame_run();
+    EXPECT_EQ(pen.x, 103);
     EXPECT_EQ(pending_mouse_motions(), 1);
+}
+
+// ---- one button, several inputs
+
+// A way to hold a handheld button: its key, joystick 0's own button of its number
+// (a joystick that is not translated), or a controller's button or axis.
+enum input_source { KEY, JOYSTICK, PAD_BUTTON, PAD_AXIS };
+
+struct held_input {
+    const char *what;
+    input_source source;
+    int code;     // key symbol, button number or axis
+    Sint16 push;  // for an axis, its value while held
+};
+
+void held_input_set(const held_input &input, bool held)
+{
+    switch (input.source) {
+    case KEY:
+        push_key(static_cast<SDLKey>(input.code), held);
+        break;
+    case JOYSTICK:
+    case PAD_BUTTON:
+        push_joybutton(static_cast<Uint8>(input.code), held);
+        break;
+    case PAD_AXIS:
+        push_pad(move(static_cast<Uint8>(input.code), held ? input.push : 0));
+        break;
+    }
+}
+
+bool pad_source_test(const held_input &input)
+{
+    return input.source == PAD_BUTTON || input.source == PAD_AXIS;
+}
+
+struct shared_button_case {
+    gp2x_button button;
+    std::vector<held_input> inputs;
+};
+
+const shared_button_case shared_button_cases[] = {
+    {GP2X_BUTTON_B,
+     {{"d", KEY, SDLK_d, 0}, {"joystick B", JOYSTICK, GP2X_BUTTON_B, 0}, {"pad B", PAD_BUTTON, GAMEPAD_BUTTON_B, 0}}},
+    {GP2X_BUTTON_RIGHT,
+     {{"keypad 6", KEY, SDLK_KP6, 0},
+      {"joystick right", JOYSTICK, GP2X_BUTTON_RIGHT, 0},
+      {"d-pad right", PAD_BUTTON, GAMEPAD_BUTTON_DPAD_RIGHT, 0},
+      {"left stick right", PAD_AXIS, LEFT_X, 30000}}},
+    // A second press that got through would double the radius twice.
+    {GP2X_BUTTON_L,
+     {{"e", KEY, SDLK_e, 0},
+      {"joystick L", JOYSTICK, GP2X_BUTTON_L, 0},
+      {"left shoulder", PAD_BUTTON, GAMEPAD_BUTTON_LEFT_SHOULDER, 0}}},
+    {GP2X_BUTTON_VOLUME_UP,
+     {{"keypad plus", KEY, SDLK_KP_PLUS, 0},
+      {"joystick volume up", JOYSTICK, GP2X_BUTTON_VOLUME_UP, 0},
+      {"left trigger", PAD_AXIS, TRIGGER_LEFT, 30000},
+      {"right stick up", PAD_AXIS, RIGHT_Y, -30000}}},
+};
+
+// Every pair of inputs of a button that can be held together (a controller is
+// translated or it is not, so a pad's input never pairs with the joystick's own),
+// each letting go first in turn: the binding hears one press when the first one
+// takes the button and one release when the last one lets go, nothing in between.
+TEST_F(GamepadTest, AButtonStaysHeldWhileAnyOfItsInputsHoldsIt)
+{
+    for (const shared_button_case &c : shared_button_cases) {
+        for (const held_input &first : c.inputs) {
+            for (const held_input &second : c.inputs) {
+                if (&first == &second || (first.source == JOYSTICK && pad_source_test(second)) ||
+                    (pad_source_test(first) && second.source == JOYSTICK)) {
+                    continue;
+                }
+                for (bool first_lets_go_first : {true, false}) {
+                    SCOPED_TRACE(std::string(first.what) + " then " + second.what + ", " +
+                                 (first_lets_go_first ? first.what : second.what) + " letting go first");
+                    program_start();
+                    gamepad.translating = pad_source_test(first) || pad_source_test(second);
+                    button_recorder recorder;
+                    held_input_set(first, true);
+                    eventhandler_process_events();
+                    held_input_set(second, true);
+                    eventhandler_process_events();
+                    EXPECT_EQ(recorder.events, (std::vector<recorded_button>{down(c.button)}));
+                    held_input_set(first_lets_go_first ? first : second, false);
+                    eventhandler_process_events();
+                    EXPECT_EQ(recorder.events, (std::vector<recorded_button>{down(c.button)}));
+                    held_input_set(first_lets_go_first ? second : first, false);
+                    eventhandler_process_events();
+                    EXPECT_EQ(recorder.events, (std::vector<recorded_button>{down(c.button), up(c.button)}));
+                }
+            }
+        }
+    }
+}
+
+// The two faults a player meets, through the program's own bindings.
+TEST_F(GamepadTest, TappingAKeyLeavesThePadsButtonHeld)
+{
+    pen_warp(100, 100);
+    push_pad(press(GAMEPAD_BUTTON_B));
+    push_pad(press(GAMEPAD_BUTTON_DPAD_RIGHT));
+    input_frame_run();
+    push_key(SDLK_d, true);
+    push_key(SDLK_KP6, true);
+    input_frame_run();
+    push_key(SDLK_d, false);
+    push_key(SDLK_KP6, false);
+    input_frame_run();
+    EXPECT_EQ(pen.draw_flag, 1);
+    EXPECT_EQ(pen.x, 109);
+    EXPECT_EQ(cells_holding(ELEMENT_WALL), discs_cover({{101, 100}, {102, 100}, {103, 100}, {104, 100}, {105, 100},
+                                                        {106, 100}, {107, 100}, {108, 100}, {109, 100}}, 2));
 }
 
 }  // namespace
