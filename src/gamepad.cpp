@@ -208,6 +208,9 @@ void gamepad_sdl2_start()
         !library_symbol_get(sdl2, "SDL_IsGameController", controller_test)) {
         return;
     }
+    // The standard layout is the one the game plays as the handheld; whatever the
+    // player has set is left as it is.
+    setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "1", 0);
     sdl2_started = subsystem_init(SDL2_INIT_GAMECONTROLLER) == 0;
     if (sdl2_started && devices_count() > 0 && controller_test(0) == 0) {
         setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "0", 1);

@@ -60,10 +60,11 @@ struct gamepad_record {
 
 extern gamepad_record gamepad;
 
-// Before SDL_Init: starts SDL 2's game-controller subsystem, without which the
-// compatibility layer opens a controller that never reports a button or an axis; and
-// where SDL 2's joystick 0 is no game controller, turns the layer's game-controller
-// mode off, so that the joystick shows with its own buttons.
+// Before SDL_Init: asks the compatibility layer for its game-controller mode, which
+// shows a controller in the standard layout, unless the player has set it either way;
+// starts SDL 2's game-controller subsystem, without which the layer opens a controller
+// that never reports a button or an axis; and where SDL 2's joystick 0 is no game
+// controller, turns the mode off, so that the joystick shows with its own buttons.
 void gamepad_sdl2_start();
 // After SDL_Quit: stops that subsystem again.
 void gamepad_sdl2_stop();

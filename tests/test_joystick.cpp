@@ -190,4 +190,38 @@ TEST_F(JoystickTest, HandheldJoystickStillActsAsItsOwnButtons)
     EXPECT_TRUE(done_flag);
 }
 
+// Started by itself, with nothing in its environment about the layout, the game asks
+// for the standard one, as scripts/run used to: the right stick's click, which as a
+// raw button would be number 8, the handheld's start, leaves it running, and the
+// pad's start ends it. A player's own setting wins: asked for raw numbers, button 8
+// is start.
+TEST_F(JoystickTest, TheGameAsksForTheStandardLayoutUnlessThePlayerSetIt)
+{
+    struct layout_case {
+        const char *setting;  // null: unset
+        bool translated;
+    };
+    for (const layout_case &c : {layout_case{nullptr, true}, layout_case{"0", false}}) {
+        SCOPED_TRACE(c.setting != nullptr ? c.setting : "unset");
+        if (c.setting != nullptr) {
+            setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", c.setting, 1);
+        } else {
+            unsetenv("SDL12COMPAT_USE_GAME_CONTROLLERS");
+        }
+        SDL_Quit();
+        virtual_joystick pad(STANDARD_CONTROLLER);
+        ASSERT_TRUE(pad.ready());
+        program_init();
+        EXPECT_EQ(gamepad.translating, c.translated);
+        pad.button_set(GAMEPAD_BUTTON_RIGHT_STICK, true);
+        input_frames_run(2);
+        EXPECT_EQ(done_flag, !c.translated);
+        if (c.translated) {
+            pad.button_set(GAMEPAD_BUTTON_START, true);
+            input_frames_run(2);
+            EXPECT_TRUE(done_flag);
+        }
+    }
+}
+
 }  // namespace
