@@ -518,6 +518,59 @@ async function checkFocusLoss(session) {
   }
 }
 
+// A key released under another value than it went down as (AltGr pressed while it is
+// held, or the layout switched) still lets go of what it pressed.
+async function checkKeyReleasedAsAnotherValue(session) {
+  await session.mouseTo(150, 160, 4);
+  await session.settle();
+  const key = (type, code, value, keyCode) => session.cdp.send('Input.dispatchKeyEvent',
+    { type, code, key: value, windowsVirtualKeyCode: keyCode, ...(type === 'keyDown' ? { text: value } : {}) });
+  await key('keyDown', 'KeyD', 'd', 68);
+  try {
+    const expected = union(session.walls, disc(150, 160, PEN_RADIUS));
+    await session.wait('d held paints at the pen', session.wallsAre(expected));
+    await key('rawKeyDown', 'AltRight', 'AltGraph', 225);
+    await key('keyUp', 'KeyD', 'ð', 68);
+    await key('keyUp', 'AltRight', 'AltGraph', 225);
+    await session.settle();
+    await session.mouseTo(200, 160, 6);
+    await session.hold('d let go as "ð" under AltGr draws no more', session.wallsAre(expected), 0.3);
+    session.walls = expected;
+  } finally {
+    await key('keyUp', 'KeyD', 'd', 68);
+    await session.settle();
+  }
+}
+
+// A mouse button pressed on the field and let go in another tab: back on the page, the
+// mouse moves without drawing.
+async function checkPointerReleasedInAnotherTab(session) {
+  await session.mouseTo(150, 180, 4);
+  await session.page.mouse.down();
+  const other = await session.page.browser().newPage();
+  try {
+    const expected = union(session.walls, disc(150, 180, PEN_RADIUS));
+    await session.wait('the mouse button held paints at the pen', session.wallsAre(expected));
+    await other.bringToFront();
+    await session.page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: WAIT_SECONDS * 1000 })
+      .catch(() => { throw new Failure('the page is not hidden behind another tab'); });
+    await other.close();
+    await session.page.bringToFront();
+    await session.settle();
+    for (let x = 150; x <= 200; x += 10) {
+      const [px, py] = session.point(x, 180);
+      await session.cdp.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: px, y: py, button: 'none', buttons: 0 });
+      await session.settle(1);
+    }
+    await session.hold('the button let go in another tab draws no more', session.wallsAre(expected), 0.3);
+    session.walls = expected;
+  } finally {
+    await other.close().catch(() => {});
+    await session.page.mouse.up();
+    await session.settle();
+  }
+}
+
 async function checkButtons(session) {
   await session.buttonUse('#element-next');
   await session.paintElementIs('sand');
@@ -719,7 +772,8 @@ function paceCheck(hertz, jitter) {
 
 const SESSIONS = [
   ['desktop', { width: 1280, height: 960 },
-    [checkPage, checkStreams, checkStatistics, checkKeypad, checkClear, checkMouse, checkFocusLoss, checkButtons, checkReturn]],
+    [checkPage, checkStreams, checkStatistics, checkKeypad, checkClear, checkMouse, checkFocusLoss,
+      checkKeyReleasedAsAnotherValue, checkPointerReleasedInAnotherTab, checkButtons, checkReturn]],
   ['phone', { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
     [checkPhonePage, checkTouchDrag, checkMultiTouch, checkTouchButtons, checkEmitterButtons, checkClearButton]],
   // A display's animation frames come at its refresh: at 60 Hz with times that wander

@@ -67,35 +67,56 @@
     return 0;
   }
 
-  // The keys the game has seen go down and not yet up. A shortcut with Ctrl, Alt or Meta
-  // stays the browser's, but a release always reaches the game, so no key stays held.
-  const keysHeld = new Set();
+  // How many of the page's inputs (keys, the page's buttons) hold each symbol: the game
+  // hears it go down with the first and up with the last, as it would one key.
+  const symbolHolders = new Map();
+
+  function symbolHold(symbol, down) {
+    const count = (symbolHolders.get(symbol) || 0) + (down ? 1 : -1);
+    if (count < 0) return;
+    if (count === 0) symbolHolders.delete(symbol); else symbolHolders.set(symbol, count);
+    if (running && count === (down ? 1 : 0)) Module._web_key_post(symbol, down ? 1 : 0);
+  }
+
+  // The keys the game has seen go down and not yet up, by their place on the keyboard,
+  // each with the symbol it went down as: a key released under another value (AltGr,
+  // or the layout switched while it was held) still lets go of what it pressed. A
+  // shortcut with Ctrl, Alt or Meta stays the browser's, but a release always reaches
+  // the game, so no key stays held.
+  const keysHeld = new Map();
 
   function keyHandle(event, down) {
+    if (!running) return;
+    const place = event.code || 'key ' + event.key;
+    if (!down) {
+      if (!keysHeld.has(place)) return;   // a release never pressed here
+      event.preventDefault();
+      symbolHold(keysHeld.get(place), false);
+      keysHeld.delete(place);
+      return;
+    }
     const symbol = keySymbol(event);
-    if (!running || symbol === 0) return;
-    if (down && (event.ctrlKey || event.metaKey || event.altKey)) return;
+    if (symbol === 0 || event.ctrlKey || event.metaKey || event.altKey) return;
     event.preventDefault();
-    if (down === keysHeld.has(symbol)) return;   // a repeat, or a release never pressed here
-    if (down) keysHeld.add(symbol); else keysHeld.delete(symbol);
-    Module._web_key_post(symbol, down ? 1 : 0);
+    if (keysHeld.has(place)) return;      // a repeat
+    keysHeld.set(place, symbol);
+    symbolHold(symbol, true);
+  }
+
+  function keysRelease() {
+    for (const symbol of keysHeld.values()) symbolHold(symbol, false);
+    keysHeld.clear();
   }
 
   window.addEventListener('keydown', event => keyHandle(event, true));
   window.addEventListener('keyup', event => keyHandle(event, false));
-  // A page that loses the keyboard (another window, another tab) gets no releases: the
-  // game hears them now instead of keeping the pen moving or drawing.
-  window.addEventListener('blur', () => {
-    for (const symbol of keysHeld) {
-      if (running) Module._web_key_post(symbol, 0);
-    }
-    keysHeld.clear();
-  });
 
   // --- the pointer: the mouse, a pen or the first finger on the field
 
   const POINTER_BUTTON_BITS = [1, 4, 2];   // pointer event buttons: left, middle, right
   let pointerHeld = null;                  // the pointer that presses a button, if any
+  const pointerButtonsDown = new Set();    // the game's buttons, 1 to 3, it has seen go down and not up
+  let pointerAt = [0, 0];                  // the cell of the last press or release
 
   function pointerCell(event) {
     const rectangle = canvas.getBoundingClientRect();
@@ -104,9 +125,24 @@
     return [Math.min(Math.max(x, 0), canvas.width - 1), Math.min(Math.max(y, 0), canvas.height - 1)];
   }
 
+  function pointerButtonPost(button, down, x, y) {
+    if (down === pointerButtonsDown.has(button)) return;
+    if (down) pointerButtonsDown.add(button); else pointerButtonsDown.delete(button);
+    pointerAt = [x, y];
+    if (running) Module._web_pointer_button_post(button, down ? 1 : 0, x, y);
+  }
+
   function pointerButton(event, down) {
-    const [x, y] = pointerCell(event);
-    Module._web_pointer_button_post(event.button + 1, down ? 1 : 0, x, y);
+    pointerButtonPost(event.button + 1, down, ...pointerCell(event));
+  }
+
+  // A page hidden or left while a button is down hears no release, and a cancelled
+  // pointer names no button: the game hears the releases now, where the pointer last
+  // pressed or let go.
+  function pointerButtonsRelease() {
+    for (const button of [...pointerButtonsDown]) pointerButtonPost(button, false, ...pointerAt);
+    if (pointerHeld !== null && canvas.hasPointerCapture(pointerHeld)) canvas.releasePointerCapture(pointerHeld);
+    pointerHeld = null;
   }
 
   canvas.addEventListener('pointerdown', event => {
@@ -119,7 +155,17 @@
     pointerButton(event, true);
   });
 
+  // The pointer back over the field with no button down, where the page still holds
+  // one for it: it was let go out of the page's sight.
+  function pointerReturn(event) {
+    if (event.buttons === 0 && pointerButtonsDown.size !== 0 && (pointerHeld === null || pointerHeld === event.pointerId)) {
+      pointerButtonsRelease();
+    }
+  }
+  canvas.addEventListener('pointerover', pointerReturn);
+
   canvas.addEventListener('pointermove', event => {
+    pointerReturn(event);
     if (!running || (pointerHeld !== null && event.pointerId !== pointerHeld)) return;
     if (pointerHeld === null && event.pointerType !== 'mouse') return;
     // Another mouse button pressed or released while one is held arrives as a move.
@@ -135,12 +181,28 @@
 
   function pointerRelease(event) {
     if (event.pointerId !== pointerHeld) return;
-    if (running) pointerButton(event, false);
-    if (event.buttons === 0 || event.type === 'pointercancel') pointerHeld = null;
+    if (event.type === 'pointercancel') {
+      pointerButtonsRelease();
+      return;
+    }
+    pointerButton(event, false);
+    if (event.buttons === 0) pointerHeld = null;
   }
   canvas.addEventListener('pointerup', pointerRelease);
   canvas.addEventListener('pointercancel', pointerRelease);
   canvas.addEventListener('contextmenu', event => event.preventDefault());
+
+  // A page that loses the keyboard (another window) or is hidden (another tab) gets no
+  // releases: the game hears them now instead of keeping the pen moving or drawing.
+  window.addEventListener('blur', () => {
+    keysRelease();
+    pointerButtonsRelease();
+  });
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState !== 'hidden') return;
+    keysRelease();
+    pointerButtonsRelease();
+  });
 
   // --- the buttons: each holds its key while pressed
 
@@ -152,12 +214,12 @@
       if (!running || pressedBy !== null) return;
       pressedBy = event.pointerId;
       button.setPointerCapture(event.pointerId);
-      Module._web_key_post(symbol, 1);
+      symbolHold(symbol, true);
     });
     const release = event => {
       if (event.pointerId !== pressedBy) return;
       pressedBy = null;
-      if (running) Module._web_key_post(symbol, 0);
+      symbolHold(symbol, false);
     };
     button.addEventListener('pointerup', release);
     button.addEventListener('pointercancel', release);
