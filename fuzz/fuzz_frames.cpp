@@ -12,6 +12,9 @@
 //                 bit 3     the program's own start-up (init) and shutdown (cleanup)
 //                           around the script, instead of a reset (after 32 of them
 //                           in a process, start-up but for SDL's part, and no shutdown)
+//                 bit 4     joystick 0 is a game controller, translated as the
+//                           handheld's buttons: its button events (opcodes 2 and 3)
+//                           and axis events (opcode 11) go through the translation
 //
 //   0 key down, 1 key up              symbol, 2 bytes
 //   2 joystick button down, 3 up      button number, 1 byte
@@ -62,6 +65,7 @@
 #include <unistd.h>
 
 #include "display.h"
+#include "gamepad.h"
 #include "invariants.h"
 #include "main.h"
 #include "particle-counter.h"
@@ -109,6 +113,7 @@ enum setup_bits : std::uint8_t {
     SETUP_SURFACE_MASK = 3,
     SETUP_WARP_PLAIN = 4,
     SETUP_START_UP = 8,
+    SETUP_GAMEPAD = 16,
 };
 
 // The SDL 2 events that a device or the window system sends.
@@ -463,6 +468,9 @@ void setup_run(std::uint8_t setup)
         video_open();
         program_state_reset(SEED);
     }
+    // There is no controller to open here: the pad's events are put on the queue as
+    // the compatibility layer would deliver them, and start-up found no joystick 0.
+    gamepad.translating = (setup & SETUP_GAMEPAD) != 0;
     const int surface = setup & SETUP_SURFACE_MASK;
     if (surface != 0) {
         own_surface_use(own_formats[surface - 1]);
@@ -513,6 +521,19 @@ extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libSDL2-2.0.so\n"
            "leak:libSDL-1.2.so\n";
+}
+
+// AddressSanitizer holds freed blocks back, in its quarantine, to catch a use after
+// free; by default it keeps up to 256 MB of them. Past the SDL restarts an input here
+// allocates next to nothing, but libFuzzer itself frees some 20 kB for every input it
+// runs (it rebuilds its corpus's weights for each mutation and reads and writes its
+// files), so a worker's memory would climb by that much an input until the quarantine
+// is full, and libFuzzer's memory figure with it. A smaller quarantine still outlives
+// everything an input frees, and keeps a worker near its working set, so that growth
+// past -rss_limit_mb is a finding of its own. ASAN_OPTIONS still wins.
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=32";
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
