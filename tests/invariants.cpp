@@ -11,6 +11,8 @@
 #include "emitter.h"
 #include "eventhandler.h"
 #include "fpscounter.h"
+#include "gamepad.h"
+#include "gp2xkeyboard.h"
 #include "gp2xstick.h"
 #include "main.h"
 #include "particle-counter.h"
@@ -160,6 +162,22 @@ std::string invariants_violation()
         // Written so that a NaN flow fails too.
         if (!(e->flow >= 0.0f && e->flow <= 1.0f)) {
             return "emitter flow " + std::to_string(e->flow);
+        }
+    }
+    // A handheld button's binding hears only the first press and the last release, so
+    // what the bindings hold follows what the inputs hold.
+    bool direction_held = false;
+    for (int button = GP2X_BUTTON_UP; button <= GP2X_BUTTON_UP_RIGHT; ++button) {
+        direction_held = direction_held || joybutton_holders[button] != 0;
+    }
+    if ((stick_direction != 0) != direction_held) {
+        return "stick direction " + std::to_string(stick_direction) +
+               (direction_held ? ", a direction button held" : ", no direction button held");
+    }
+    for (int button = 0; button < GP2X_BUTTONS_MAX && gamepad.translating; ++button) {
+        if (((gamepad.held >> button & 1u) != 0) != ((joybutton_holders[button] & JOYBUTTON_SOURCE_PAD) != 0)) {
+            return "the pad holds " + std::to_string(gamepad.held) + ", but button " + std::to_string(button) +
+                   " disagrees";
         }
     }
     return {};

@@ -15,7 +15,9 @@ void program_state_reset(std::uint32_t seed);
 // No field cell carries a flag; every grid cell holds an element index 0..9; every
 // sector summary equals one recomputed from its cells; the particle count equals a
 // count of every cell; the pen lies inside the field with a radius of 1..120 and
-// paints a catalogue element; every emitter's flow lies in 0..1.
+// paints a catalogue element; every emitter's flow lies in 0..1; a stick direction is
+// set exactly while a direction button is held, and a translated pad holds exactly the
+// handheld buttons of its translation.
 std::string invariants_violation();
 
 // How many field cells hold each element, flags ignored: ELEMENTS_MAX counts.

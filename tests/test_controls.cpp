@@ -159,9 +159,9 @@ constexpr key_case key_cases[GP2X_BUTTONS_MAX] = {
     {SDLK_s, 15},      {SDLK_KP_PLUS, 16}, {SDLK_KP_MINUS, 17}, {SDLK_KP5, 18},
 };
 
-// Every button is bound to a recorder, so what the keys post is seen as the dispatch
-// delivers it; a re-posted event must arrive within the one dispatch call.
-TEST_F(ControlsTest, NineteenKeysArePostedAsTheirButtonsWithinTheSameDispatch)
+// Every button is bound to a recorder, so the button a key stands for is seen as the
+// dispatch delivers it, within the one dispatch call.
+TEST_F(ControlsTest, NineteenKeysActAsTheirButtonsWithinTheSameDispatch)
 {
     button_recorder recorder;
     std::vector<recorded_button> &recorded_buttons = recorder.events;

@@ -257,13 +257,14 @@ TEST(QuitSlot, DesignatesTheQuitActionFromLoad)
 
 // ---- dispatch through SDL's queue
 
-// A fresh field and pen, every table unbound, the quit slot on the quit action and
-// SDL's queue empty.
+// A fresh field and pen, every table unbound, no button held, the quit slot on the
+// quit action and SDL's queue empty.
 class Dispatch : public FieldTest {
 protected:
     void SetUp() override
     {
         FieldTest::SetUp();
+        eventhandler_init_default();
         bindings_reset();
         pen_init_default();
         SDL_Event event;
