@@ -1,39 +1,48 @@
 # Grittle: `make run` builds and starts the game, `make test` builds and runs every test.
 # Targets are named verb first (build-web, run-web, test-arm, ...).
+# No directory lines from the makes beneath (CMake's included); warnings and errors still show.
+MAKEFLAGS += --no-print-directory
 BUILD_DIR := build
 BENCH_DIR := build-bench
 SANITIZE_DIR := build-sanitize
 FUZZ_DIR := build-fuzz
 FUZZ_SECONDS := 60
 JOBS := $(shell nproc)
+# CMake's progress lines go to standard output and are dropped; its warnings and errors
+# go to standard error and show.
+CONFIGURE_QUIET := >/dev/null
 
-.PHONY: all deps build run test fuzz bench clean
+.PHONY: all deps configure build run test fuzz bench clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-build: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
-	@cmake --build $(BUILD_DIR) -j$(JOBS)
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CONFIGURE_QUIET)
+
+# The game alone; `make test` builds the tests.
+build: configure
+	@cmake --build $(BUILD_DIR) --target grittle -j$(JOBS)
 
 run: build
 	@scripts/run $(BUILD_DIR)/grittle
 
 # The suite, then the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
-test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
-	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Release -DGRITTLE_SANITIZE=ON
+test: configure
+	@cmake --build $(BUILD_DIR) -j$(JOBS)
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
+	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Release -DGRITTLE_SANITIZE=ON $(CONFIGURE_QUIET)
 	@cmake --build $(SANITIZE_DIR) -j$(JOBS)
-	cd $(SANITIZE_DIR) && ctest --output-on-failure -j$(JOBS)
+	@ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS)
 
 # libFuzzer on scripts of player input for FUZZ_SECONDS, from the committed seeds in
 # fuzz/corpus; what it finds goes to $(FUZZ_DIR)/findings and fails the target. Its
 # length control would keep inputs short for most of a run: long scripts are allowed
 # from the start.
 fuzz: deps
-	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DGRITTLE_FUZZ=ON -DGRITTLE_TESTS=OFF
+	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DGRITTLE_FUZZ=ON -DGRITTLE_TESTS=OFF $(CONFIGURE_QUIET)
 	@cmake --build $(FUZZ_DIR) --target fuzz_frames -j$(JOBS)
 	@mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
 	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $(FUZZ_DIR)/fuzz/fuzz_frames -max_total_time=$(FUZZ_SECONDS) \
@@ -43,8 +52,9 @@ fuzz: deps
 
 # Timings of the benchmark scenes and floors, then their instruction counts under callgrind.
 bench: deps
-	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DGRITTLE_BENCH=ON -DGRITTLE_TESTS=OFF
+	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DGRITTLE_BENCH=ON -DGRITTLE_TESTS=OFF $(CONFIGURE_QUIET)
 	@cmake --build $(BENCH_DIR) --target grittle-bench grittle-scene -j$(JOBS)
+	@echo "bench: Google Benchmark's \"Library was built as DEBUG\" below is about Debian's build of libbenchmark (without NDEBUG), not the scenes, which are built Release"
 	$(BENCH_DIR)/bench/grittle-bench
 	scripts/bench-instructions $(BENCH_DIR)
 
@@ -72,7 +82,7 @@ run-web: build-web
 # The unit suite as WebAssembly under node, then the page played in headless chromium.
 test-web: build-web
 	@JOBS=$(JOBS) scripts/web-build $(WEB_BUILD_DIR) $(WEB_DIR)
-	cd $(WEB_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+	@ctest --test-dir $(WEB_BUILD_DIR) --output-on-failure -j$(JOBS)
 	node tests/web/browser.mjs --site $(WEB_DIR)
 
 # The benchmark scenes' frames as WebAssembly under node beside the native build's.
@@ -90,6 +100,9 @@ clean: clean-web
 # whole suite under qemu-user (scripts/install-deps-arm installs what is missing).
 ARM_ARCHES := arm64 armhf
 ARM_TEST_JOBS := $(JOBS)
+# CMake reads a toolchain file at a build folder's first configure only and keeps it in
+# the cache; named again, it would warn that the variable went unused.
+toolchain = $(if $(wildcard $(1)/CMakeCache.txt),,-DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$(2).cmake)
 
 .PHONY: deps-arm build-arm64 build-armhf test-arm test-arm64 test-armhf clean-arm
 
@@ -98,14 +111,14 @@ deps-arm:
 
 # The game alone: build-<arch>/grittle.
 build-arm64 build-armhf: build-%: deps-arm
-	@cmake -S . -B build-$* -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$*.cmake
+	@cmake -S . -B build-$* -DCMAKE_BUILD_TYPE=Release $(call toolchain,build-$*,$*) $(CONFIGURE_QUIET)
 	@cmake --build build-$* --target grittle -j$(JOBS)
 
 # Everything, tests included, then ctest, which runs each test program under qemu-user.
 test-arm64 test-armhf: test-%: deps-arm
-	@cmake -S . -B build-$* -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$*.cmake
+	@cmake -S . -B build-$* -DCMAKE_BUILD_TYPE=Release $(call toolchain,build-$*,$*) $(CONFIGURE_QUIET)
 	@cmake --build build-$* -j$(JOBS)
-	cd build-$* && ctest --output-on-failure -j$(ARM_TEST_JOBS)
+	@ctest --test-dir build-$* --output-on-failure -j$(ARM_TEST_JOBS)
 
 test-arm: test-arm64 test-armhf
 
@@ -119,21 +132,85 @@ deps-armel:
 	@scripts/install-deps-armel $(ARMEL_SYSROOT)
 
 build-armel: deps-armel
-	@cmake -S . -B build-armel -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armel.cmake
+	@cmake -S . -B build-armel -DCMAKE_BUILD_TYPE=Release $(call toolchain,build-armel,armel) $(CONFIGURE_QUIET)
 	@cmake --build build-armel --target grittle -j$(JOBS)
 
 test-armel: deps-armel
-	@cmake -S . -B build-armel -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armel.cmake
+	@cmake -S . -B build-armel -DCMAKE_BUILD_TYPE=Release $(call toolchain,build-armel,armel) $(CONFIGURE_QUIET)
 	@cmake --build build-armel -j$(JOBS)
-	cd build-armel && ctest --output-on-failure -j$(ARM_TEST_JOBS)
+	@ctest --test-dir build-armel --output-on-failure -j$(ARM_TEST_JOBS)
 
 clean: clean-arm
 clean-arm:
 	rm -rf $(ARM_ARCHES:%=build-%) build-armel $(ARMEL_SYSROOT)
 
+# ---- installing, and the packages: the game as Debian lays out games (data/CMakeLists.txt)
+VERSION := $(shell head -n 1 VERSION)
+PREFIX := /usr/local
+DESTDIR :=
+destination = $(if $(DESTDIR),$(abspath $(DESTDIR)))
+ARCH := $(shell dpkg --print-architecture 2>/dev/null)
+HOST_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
+DEB_DIR := build-deb
+DIST_DIR := build-dist
+WEB_ARCHIVE := $(DIST_DIR)/grittle-web-$(VERSION).zip
+
+.PHONY: install uninstall deps-package deb test-deb dist-web test-dist-web
+
+# The command $(PREFIX)/games/grittle (scripts/run, which makes `make run`'s window
+# choices), the program it starts, the desktop entry, the icons, the AppStream entry and
+# the manual, under $(DESTDIR) where it is set. CMake keeps the list of what it wrote.
+install: configure
+	@cmake --build $(BUILD_DIR) --target grittle grittle-icons -j$(JOBS)
+	@DESTDIR=$(destination) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# Removes what the last `make install` of $(BUILD_DIR) wrote, and the program's own folder.
+uninstall:
+	@manifest=$(BUILD_DIR)/install_manifest.txt; \
+	if [ ! -f $$manifest ]; then \
+	  echo "uninstall: $$manifest, the list of what make install wrote, is missing: nothing to remove" >&2; exit 1; \
+	fi; \
+	while IFS= read -r file || [ -n "$$file" ]; do rm -f "$(destination)$$file" && echo "-- Removed: $(destination)$$file"; done <$$manifest; \
+	program=$$(grep -m 1 '/grittle/grittle$$' $$manifest || true); \
+	[ -z "$$program" ] || rmdir --ignore-fail-on-non-empty "$(destination)$$(dirname "$$program")"; \
+	rm -f $$manifest
+
+deps-package:
+	@scripts/install-deps-package
+
+# A Debian package for ARCH (default: this machine's; arm64 and armhf cross-build with the
+# toolchain files in cmake/), in $(DEB_DIR)/ARCH, checked by lintian (scripts/deb-build).
+deb: deps deps-package $(if $(filter-out $(HOST_ARCH),$(ARCH)),deps-arm-$(ARCH))
+	@JOBS=$(JOBS) scripts/deb-build $(ARCH) $(DEB_DIR)
+
+deps-arm-%:
+	@scripts/install-deps-arm $*
+
+# The host's package, then arm64's, each unpacked and its program run headless (arm64's
+# under qemu-user) until it has drawn frames and a SIGINT has ended it with status 0.
+test-deb:
+	@$(MAKE) deb
+	@tests/package/deb.sh $(DEB_DIR)/$(HOST_ARCH)/grittle_$(VERSION)_$(HOST_ARCH).deb
+	@$(MAKE) deb ARCH=arm64
+	@tests/package/deb.sh $(DEB_DIR)/arm64/grittle_$(VERSION)_arm64.deb
+
+# The browser build's static site in one archive, its files at the top, for any static
+# host; the README's picture of the window goes with it as screenshot.png, which the
+# AppStream entry links beside the homepage.
+dist-web: build-web
+	@scripts/dist-web $(WEB_DIR) docs/screenshot.png $(WEB_ARCHIVE)
+
+# The archive unpacked into a fresh folder, served from there and played in headless chromium.
+test-dist-web: dist-web
+	@tests/package/web_dist.sh $(WEB_ARCHIVE)
+
+clean: clean-package
+clean-package:
+	rm -rf $(DEB_DIR) $(DIST_DIR)
+
 # ---- The targets' old names, kept for one release: each says its new name, then runs it.
 OLD_TARGET_NAMES := web-deps:deps-web web:build-web web-run:run-web web-bench:bench-web \
-  arm64:build-arm64 armhf:build-armhf armel:build-armel
+  arm64:build-arm64 armhf:build-armhf armel:build-armel web-dist:dist-web
 
 define old_target_name
 .PHONY: $(1)
