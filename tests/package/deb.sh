@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# deb.sh: a built Debian package of the game, unpacked with dpkg-deb -x, holds the
+# installation's files, and its program plays headless: the command itself on this
+# machine's architecture, the program under qemu-user on another (its libraries are
+# Debian's multiarch packages of that architecture, which scripts/install-deps-arm installs).
+#
+# usage: tests/package/deb.sh PACKAGE.deb
+set -euo pipefail
+package=$1
+. "$(dirname "$0")/headless.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$package" "$work/root"
+arch=$(dpkg-deb -f "$package" Architecture)
+echo "$(basename "$package"): $(du -k "$package" | cut -f1) kB, Depends: $(dpkg-deb -f "$package" Depends)"
+for file in usr/games/grittle usr/libexec/grittle/grittle usr/share/applications/grittle.desktop \
+            usr/share/man/man6/grittle.6.gz usr/share/icons/hicolor/scalable/apps/grittle.svg \
+            usr/share/icons/hicolor/512x512/apps/grittle.png; do
+  [ -e "$work/root/$file" ] || { echo "FAILED: $package has no $file"; exit 1; }
+done
+case $arch in
+  "$(dpkg --print-architecture)") headless_run_check 3 "$work/run" "$work/root/usr/games/grittle" ;;
+  arm64) headless_run_check 10 "$work/run" qemu-aarch64 "$work/root/usr/libexec/grittle/grittle" ;;
+  armhf) headless_run_check 10 "$work/run" qemu-arm "$work/root/usr/libexec/grittle/grittle" ;;
+  *) echo "FAILED: no way to run a $arch program here"; exit 1 ;;
+esac
