@@ -23,8 +23,14 @@ extern "C" const char *__lsan_default_options()
 // and event state past SDL_Quit, one set for every SDL_Init of a process, so a test
 // program that runs several fixtures in one process shows them as leaks. They are
 // allocated inside SDL's own libraries; the program itself allocates nothing.
+// Without a session bus but with an X display (plain Xvfb, ssh -X), SDL 2's start-up asks
+// libdbus for the session bus, and libdbus loses the 1,032-byte buffer of its failed
+// attempt to start one (scripts/memcheck.supp has the whole path). The unwinder stops
+// inside libdbus, which keeps no frame pointers, so that leak is known by its library
+// alone; nothing but SDL 2 reaches libdbus in these programs.
 extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libSDL2-2.0.so\n"
-           "leak:libSDL-1.2.so\n";
+           "leak:libSDL-1.2.so\n"
+           "leak:libdbus-1.so\n";
 }
