@@ -1,6 +1,7 @@
 // browser.mjs: plays the built page in headless chromium and checks what the player sees.
 //
-//     node tests/web/browser.mjs --site build-web [--artefacts DIR] [--chromium PATH] [--scene PNG]
+//     node tests/web/browser.mjs --site build-web [--artefacts DIR] [--chromium PATH]
+//                                [--scene PNG [--scene-viewport laptop|phone]]
 //
 // It serves the page's folder on 127.0.0.1, starts Debian's chromium headless with a fresh
 // profile, drives it through its DevTools protocol (puppeteer-core) with real key, mouse
@@ -8,7 +9,8 @@
 // the game's own element colours. Every check waits for what it expects, up to a
 // time-out. A failed session leaves its last screenshot and the browser's console log in
 // the artefacts folder (default: SITE/browser-test). With --scene it builds a scene with
-// the pen and the emitters instead and saves a screenshot of the page (the README's).
+// the pen and the emitters instead and saves a screenshot of the page (the README's), on
+// a laptop's screen or, with --scene-viewport phone, a phone's.
 import { mkdtempSync, mkdirSync, rmSync, writeFileSync, accessSync, constants } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
@@ -785,8 +787,13 @@ const SESSIONS = [
 
 // --- the README's scene
 
-async function sceneMake(browser, url, path) {
-  const session = await Session.open(browser, url, 'scene', { width: 1320, height: 900 });
+const SCENE_VIEWPORTS = {
+  laptop: { width: 1320, height: 900 },
+  phone: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+};
+
+async function sceneMake(browser, url, path, viewport) {
+  const session = await Session.open(browser, url, 'scene', viewport);
   try {
     await session.wait('the game is up', streamsProblem);
     const paint = async (from, to) => {
@@ -843,6 +850,7 @@ async function main() {
       artefacts: { type: 'string' },
       chromium: { type: 'string' },
       scene: { type: 'string' },
+      'scene-viewport': { type: 'string', default: 'laptop' },
     },
   });
   const artefacts = options.artefacts || join(options.site, 'browser-test');
@@ -858,7 +866,9 @@ async function main() {
   try {
     browser = await browserLaunch(executable, profile);
     if (options.scene) {
-      await sceneMake(browser, url, options.scene);
+      const viewport = SCENE_VIEWPORTS[options['scene-viewport']];
+      if (!viewport) throw new Failure(`no scene viewport ${options['scene-viewport']} (laptop or phone)`);
+      await sceneMake(browser, url, options.scene, viewport);
       console.log(`saved ${options.scene}`);
       return 0;
     }
