@@ -12,7 +12,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$package" "$work/root"
 arch=$(dpkg-deb -f "$package" Architecture)
-echo "$(basename "$package"): $(du -k "$package" | cut -f1) kB, Depends: $(dpkg-deb -f "$package" Depends)"
+echo "$(basename "$package"): $(( ($(stat -c %s "$package") + 500) / 1000 )) kB, Depends: $(dpkg-deb -f "$package" Depends)"
 for file in usr/games/grittle usr/libexec/grittle/grittle usr/share/applications/grittle.desktop \
             usr/share/man/man6/grittle.6.gz usr/share/icons/hicolor/scalable/apps/grittle.svg \
             usr/share/icons/hicolor/512x512/apps/grittle.png; do

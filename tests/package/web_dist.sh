@@ -14,5 +14,5 @@ mkdir "$work/site"
 for file in index.html page.js page.css grittle.js grittle.wasm screenshot.png; do
   [ -f "$work/site/$file" ] || { echo "FAILED: $archive has no $file at its top"; exit 1; }
 done
-echo "$(basename "$archive"): $(du -k "$archive" | cut -f1) kB, $(find "$work/site" -type f | wc -l) files"
+echo "$(basename "$archive"): $(( ($(stat -c %s "$archive") + 500) / 1000 )) kB, $(find "$work/site" -type f | wc -l) files"
 node tests/web/browser.mjs --site "$work/site" --artefacts "${GRITTLE_WEB_DIST_ARTEFACTS:-build-dist/browser-test}"
