@@ -1,6 +1,9 @@
-// page.cpp: the canvas, the title and the paint element, between the program and its page.
+// page.cpp: the canvas, the title and the program's state that the page shows, between the program and its page.
 #include <emscripten.h>
 
+#include "emitter.h"
+#include "fpscounter.h"
+#include "particle-counter.h"
 #include "pen.h"
 #include "sandbox.h"
 #include "web.h"
@@ -34,14 +37,51 @@ void web_caption_set(const char *title)
     web_caption_set_js(title);
 }
 
-// The page's element buttons show what the pen paints: its index in the catalogue
-// and its colour in the surface's format.
-extern "C" EMSCRIPTEN_KEEPALIVE int web_paint_element_index_get()
+// --- what the page reads between frames to show it (web.h); kept in the module by name
+
+EMSCRIPTEN_KEEPALIVE int web_paint_element_index_get()
 {
     return static_cast<int>(pen.paint_element - elements);
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE int web_element_color_get(int index)
+EMSCRIPTEN_KEEPALIVE int web_element_color_get(int index)
 {
     return index >= 0 && index < ELEMENTS_MAX ? elements[index].color : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_pen_x_get()
+{
+    return pen.x;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_pen_y_get()
+{
+    return pen.y;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_pen_radius_get()
+{
+    return pen.radius;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_emitter_enabled_get()
+{
+    const emitter *const selected = emitter_selected_get();
+    return selected == nullptr ? -1 : selected->enabled ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE float web_emitter_flow_get()
+{
+    const emitter *const selected = emitter_selected_get();
+    return selected == nullptr ? 0.0f : selected->flow;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_frame_rate_get()
+{
+    return fps_counter_framerate_get();
+}
+
+EMSCRIPTEN_KEEPALIVE int web_particle_count_get()
+{
+    return sandbox_particles_count();
 }

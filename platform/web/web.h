@@ -28,3 +28,23 @@ void web_pointer_motion_post(int x, int y);
 // A pointer button (1 left, 2 middle, 3 right; others up to 8) at a field cell.
 void web_pointer_button_post(int button, int down, int x, int y);
 }
+
+// --- the program's state, read by the page between frames to show it (page.cpp)
+
+extern "C" {
+// The pen's paint element as its index in the catalogue, and an element's colour in
+// the video surface's format (0 for an index outside the catalogue).
+int web_paint_element_index_get();
+int web_element_color_get(int index);
+// The pen's cell and radius.
+int web_pen_x_get();
+int web_pen_y_get();
+int web_pen_radius_get();
+// The emitter of the paint element: 1 on, 0 off, -1 when no emitter pours that element;
+// and its flow, 0 to 1 (0 when there is none).
+int web_emitter_enabled_get();
+float web_emitter_flow_get();
+// The frame-rate counter's figure and the particle count, as the console statistics print them.
+int web_frame_rate_get();
+int web_particle_count_get();
+}
