@@ -2,20 +2,27 @@
 //
 //     node platform/web/serve.mjs [FOLDER]    (PORT sets the port, 8000 unless set; 0 picks a free one)
 //
-// The browser test imports pageServe and serves the folder the same way.
+// The browser test imports pageServe and serves the folder the same way. 127.0.0.1 is a
+// secure context to browsers, so the page's service worker registers there over plain
+// HTTP; from another machine's address it would take HTTPS.
 import { createReadStream, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-// Browsers compile a module while it downloads only when it comes as application/wasm.
+// Browsers compile a module while it downloads only when it comes as application/wasm,
+// register a service worker only from a script type, and read a manifest of its own type.
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.mjs': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json; charset=utf-8',
+  '.json': 'application/json; charset=utf-8',
   '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.ico': 'image/x-icon',
   '.txt': 'text/plain; charset=utf-8',
 };
 

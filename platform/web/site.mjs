@@ -1,0 +1,45 @@
+// site.mjs: puts the page beside the linked module: its files, its icons, and the service
+// worker with the list of every file and a cache name made of their contents' hash.
+//
+//     node platform/web/site.mjs PAGE_FOLDER SITE_FOLDER
+//
+// The build runs it after each link. A build whose files differ in any byte has another
+// cache name, so the browser installs it as a new service worker, whose cache replaces
+// the old one.
+import { createHash } from 'node:crypto';
+import { copyFileSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { ICONS, iconDraw } from './icon.mjs';
+
+// The page's own files, copied as they are; sw.js is written from its template.
+export const PAGE_FILES = ['index.html', 'page.js', 'page.css', 'manifest.webmanifest'];
+const WORKER = 'sw.js';
+
+// Writes SITE/sw.js from the template (page/sw.js's text) for the files now in SITE: every file but the worker
+// itself, and the page's folder ("./"), which is index.html.
+export function siteStamp(site, template) {
+  const files = readdirSync(site).filter(name => name !== WORKER && statSync(join(site, name)).isFile()).sort();
+  const hash = createHash('sha256');
+  for (const name of files) hash.update(name).update('\0').update(readFileSync(join(site, name)));
+  const cacheName = `grittle-${hash.digest('hex').slice(0, 16)}`;
+  const urls = ['./', ...files];
+  writeFileSync(join(site, WORKER), template.replace("'@CACHE_NAME@'", JSON.stringify(cacheName))
+    .replace("'@FILES@'", JSON.stringify(urls)));
+  return cacheName;
+}
+
+export function siteBuild(page, site) {
+  for (const name of PAGE_FILES) copyFileSync(join(page, name), join(site, name));
+  for (const [name, size, maskable] of ICONS) writeFileSync(join(site, name), iconDraw(size, maskable));
+  return siteStamp(site, readFileSync(join(page, WORKER), 'utf8'));
+}
+
+if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  if (process.argv.length !== 4) {
+    console.error('usage: node site.mjs PAGE_FOLDER SITE_FOLDER');
+    process.exit(2);
+  }
+  siteBuild(process.argv[2], process.argv[3]);
+}
