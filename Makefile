@@ -67,9 +67,13 @@ WEB_BUILD_DIR := build-web-cmake
 WEB_NATIVE_DIR := build-web-native
 PORT ?= 8000
 
-.PHONY: deps-web build-web run-web test-web bench-web clean-web
+.PHONY: deps-web deps-web-test build-web run-web test-web bench-web clean-web
 
+# What building and serving the page need; and what its tests need besides.
 deps-web:
+	@scripts/install-web-deps --build
+
+deps-web-test:
 	@scripts/install-web-deps
 
 # The page, its script and its module, alone in $(WEB_DIR): any static host can serve it.
@@ -80,7 +84,7 @@ run-web: build-web
 	@PORT=$(PORT) node platform/web/serve.mjs $(WEB_DIR)
 
 # The unit suite as WebAssembly under node, then the page played in headless chromium.
-test-web: build-web
+test-web: deps-web-test build-web
 	@JOBS=$(JOBS) scripts/web-build $(WEB_BUILD_DIR) $(WEB_DIR)
 	@ctest --test-dir $(WEB_BUILD_DIR) --output-on-failure -j$(JOBS)
 	node tests/web/browser.mjs --site $(WEB_DIR)
