@@ -1,25 +1,26 @@
 // browser.mjs: plays the built page in headless chromium and checks what the player sees.
 //
-//     node tests/web/browser.mjs --site build-web [--artefacts DIR] [--chromium PATH]
-//                                [--scene PNG [--scene-viewport laptop|phone]]
+//     node tests/web/browser.mjs --site build-web [--artefacts DIR] [--chromium PATH] [--scene DIR]
 //
 // It serves the page's folder on 127.0.0.1, starts Debian's chromium headless with a fresh
 // profile, drives it through its DevTools protocol (puppeteer-core) with real key, mouse
 // and touch input, and reads the field back from screenshots, classifying each cell by
-// the game's own element colours. Every check waits for what it expects, up to a
-// time-out. A failed session leaves its last screenshot and the browser's console log in
-// the artefacts folder (default: SITE/browser-test). With --scene it builds a scene with
-// the pen and the emitters instead and saves a screenshot of the page (the README's), on
-// a laptop's screen or, with --scene-viewport phone, a phone's.
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync, accessSync, constants } from 'node:fs';
+// the game's own element colours, and the program's state through the page's readings of
+// it. Every check waits for what it expects, up to a time-out. The page is seen at every
+// viewport of viewports.mjs, with a screenshot of each kept in the artefacts folder
+// (default: SITE/browser-test); a failed session leaves its last screenshot and the
+// browser's console log there too. With --scene it builds a scene with the pen and the
+// emitters instead and saves the page on a laptop and on a phone (the README's pictures).
+import { cpSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync, appendFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { delimiter, join } from 'node:path';
+import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 
-import puppeteer from 'puppeteer-core';
-
 import { pageServe } from '../../platform/web/serve.mjs';
+import { siteStamp } from '../../platform/web/site.mjs';
+import { Failure, browserLaunch, chromiumFind } from './chromium.mjs';
 import { pngDecode } from './png.mjs';
+import { VIEWPORTS } from './viewports.mjs';
 
 const FIELD_WIDTH = 320;
 const FIELD_HEIGHT = 240;
@@ -32,9 +33,8 @@ const EMITTERS = [['sand', 64], ['water', 128], ['oil', 192], ['salt', 256]];
 // How far a falling stream's particles may drift sideways in the upper part of the field.
 const STREAM_DRIFT = 24;
 const WAIT_SECONDS = 5;
-const RUN_SECONDS = 240;
-
-class Failure extends Error {}
+const RUN_SECONDS = 300;
+const TOUCH_TARGET = 44;      // CSS pixels, the least a finger hits reliably
 
 const sleep = milliseconds => new Promise(resolve => setTimeout(resolve, milliseconds));
 
@@ -83,9 +83,19 @@ function difference(seen, expected) {
 // --- a picture of the field, every cell named by its colour
 
 class Frame {
-  constructor(png, palette) {
+  // The picture, or the part of it in crop ({ x, y, width, height } in its pixels).
+  constructor(png, palette, crop = null) {
     this.png = png;
-    const { width, height, rgba } = pngDecode(png);
+    const picture = pngDecode(png);
+    const { width, height } = crop || picture;
+    let { rgba } = picture;
+    if (crop) {
+      rgba = new Uint8Array(width * height * 4);
+      for (let y = 0; y < height; ++y) {
+        const from = ((crop.y + y) * picture.width + crop.x) * 4;
+        rgba.set(picture.rgba.subarray(from, from + width * 4), y * width * 4);
+      }
+    }
     this.width = width;
     this.height = height;
     this.rgba = rgba;
@@ -166,38 +176,14 @@ class Palette {
   }
 }
 
-// --- the browser
-
-function chromiumFind(option) {
-  const named = option || process.env.GRITTLE_CHROMIUM;
-  if (named) return named;
-  for (const folder of (process.env.PATH || '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      try {
-        accessSync(join(folder, name), constants.X_OK);
-        return join(folder, name);
-      } catch {
-        // not here
-      }
-    }
-  }
-  throw new Failure('no chromium on PATH (install Debian\'s chromium, or name it with --chromium or GRITTLE_CHROMIUM)');
-}
-
-async function browserLaunch(executablePath, profile) {
-  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
-  // Chromium's sandbox refuses to start as root; as any other user it stays on.
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({ executablePath, headless: true, args, userDataDir: profile, protocolTimeout: 60000 });
-}
-
 // --- a session: one page load, as one player would use it
 
 class Session {
-  static async open(browser, url, name, viewport, beforeLoad = null) {
+  // In the browser's own profile, or in a context of its own (a browser context); beforeLoad,
+  // if given, runs in the page before each of its loads.
+  static async open(browser, url, name, viewport, { context = null, beforeLoad = null } = {}) {
     const session = new Session(name);
-    session.page = await browser.newPage();
+    session.page = await (context || browser).newPage();
     if (beforeLoad) await session.page.evaluateOnNewDocument(beforeLoad);
     session.page.on('console', message => session.log.push(`${message.type()}: ${message.text()}`));
     session.page.on('pageerror', error => session.log.push(`page error: ${error.message}`));
@@ -225,13 +211,19 @@ class Session {
     const colours = await this.page.evaluate(names => names.map((_, i) => Module._web_element_color_get(i)),
       ELEMENT_NAMES);
     this.palette = new Palette(colours);
+    // The field is read from screenshots as the program draws it: the pen's outline over it
+    // is still drawn, on its canvas, but not shown.
+    if (!this.outlineShown) await this.outlineShow(false);
     await this.fieldMeasure();
   }
 
+  // The field's box, on the device pixels that the browser paints it on: a screenshot of a
+  // box between device pixels would blend its edges.
   async fieldMeasure() {
     this.field = await this.page.$eval('#field', canvas => {
       const r = canvas.getBoundingClientRect();
-      return { x: r.left, y: r.top, width: r.width, height: r.height };
+      const snap = value => Math.round(value * devicePixelRatio) / devicePixelRatio;
+      return { x: snap(r.left), y: snap(r.top), width: snap(r.width), height: snap(r.height) };
     });
   }
 
@@ -241,10 +233,19 @@ class Session {
       this.field.y + (y + 0.5) * this.field.height / FIELD_HEIGHT];
   }
 
+  // The box of whole CSS pixels around the field, at the device's pixels, and the field cut
+  // out of it: a box that starts between two CSS pixels is not taken at the device's own.
   async frame() {
-    const png = Buffer.from(await this.page.screenshot({ type: 'png', clip: this.field }));
+    const ratio = this.page.viewport()?.deviceScaleFactor || 1;
+    const { x, y, width, height } = this.field;
+    const clip = { x: Math.floor(x), y: Math.floor(y) };
+    clip.width = Math.ceil(x + width) - clip.x;
+    clip.height = Math.ceil(y + height) - clip.y;
+    const { data } = await this.cdp.send('Page.captureScreenshot', { format: 'png', clip: { ...clip, scale: ratio } });
+    const png = Buffer.from(data, 'base64');
     this.last = png;
-    return new Frame(png, this.palette);
+    return new Frame(png, this.palette, { x: Math.round((x - clip.x) * ratio), y: Math.round((y - clip.y) * ratio),
+      width: Math.round(width * ratio), height: Math.round(height * ratio) });
   }
 
   // Takes screenshots until condition(frame) returns null; else fails with its last answer.
@@ -351,15 +352,100 @@ class Session {
     return this.page.$eval(selector, node => node.textContent);
   }
 
+  async outlineShow(shown) {
+    await this.page.$eval('#pen', (node, visible) => { node.style.visibility = visible ? '' : 'hidden'; }, shown);
+  }
+
+  // The program's own state, as the page reads it.
+  async program() {
+    return this.page.evaluate(() => ({
+      paint: Module._web_paint_element_index_get(),
+      x: Module._web_pen_x_get(),
+      y: Module._web_pen_y_get(),
+      radius: Module._web_pen_radius_get(),
+      emitter: Module._web_emitter_enabled_get(),
+      flow: Math.round(Module._web_emitter_flow_get() * 100),
+    }));
+  }
+
+  // Waits until problem(program state) is null; else fails with its last answer.
+  async programWait(what, problem) {
+    const deadline = Date.now() + WAIT_SECONDS * 1000;
+    for (;;) {
+      const answer = problem(await this.program());
+      if (answer === null) return;
+      if (Date.now() >= deadline) throw new Failure(`${what}: ${answer}`);
+      await sleep(20);
+    }
+  }
+
+  // Waits until the selector's text is the expected one (or matches it).
+  async textIs(selector, expected) {
+    const deadline = Date.now() + WAIT_SECONDS * 1000;
+    for (;;) {
+      const shown = await this.text(selector);
+      if (expected instanceof RegExp ? expected.test(shown) : shown === expected) return shown;
+      if (Date.now() >= deadline) throw new Failure(`${selector} shows "${shown}", expected "${expected}"`);
+      await sleep(20);
+    }
+  }
+
+  // The program paints the element, and the palette marks its swatch, in its colour.
   async paintElementIs(name) {
-    await this.page.waitForFunction(
-      (expected, colour) => document.getElementById('element-name').textContent === expected &&
-        getComputedStyle(document.getElementById('element-swatch')).backgroundColor === colour,
-      { timeout: WAIT_SECONDS * 1000 }, name, this.palette.css(name),
-    ).catch(async () => {
-      const shown = await this.text('#element-name');
-      throw new Failure(`the element button shows "${shown}", expected ${name} in its colour`);
-    });
+    const index = ELEMENT_NAMES.indexOf(name);
+    await this.programWait(`the program's paint element, after choosing ${name}`,
+      state => (state.paint === index ? null : `it paints ${ELEMENT_NAMES[state.paint]}`));
+    const marked = await this.page.$$eval('#palette button', nodes => nodes.map(node => ({
+      pressed: node.getAttribute('aria-pressed'), name: node.textContent, colour: getComputedStyle(node.firstChild).backgroundColor,
+    })));
+    const pressed = marked.filter(swatch => swatch.pressed === 'true').map(swatch => swatch.name);
+    if (pressed.length !== 1 || pressed[0] !== name) throw new Failure(`the palette marks ${pressed}, expected ${name}`);
+    if (marked[index].colour !== this.palette.css(name)) {
+      throw new Failure(`the ${name} swatch is ${marked[index].colour}, not the element's ${this.palette.css(name)}`);
+    }
+  }
+
+  async swatch(name, { tap = false } = {}) {
+    await this.buttonUse(`#palette button:nth-child(${ELEMENT_NAMES.indexOf(name) + 1})`, { tap });
+  }
+
+  // The pen's outline as drawn on its canvas: the centre and radius of its circle, in cells.
+  async outline() {
+    return this.page.evaluate(width => {
+      const pen = document.getElementById('pen');
+      const { data } = pen.getContext('2d').getImageData(0, 0, pen.width, pen.height);
+      let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+      for (let y = 0; y < pen.height; ++y) {
+        for (let x = 0; x < pen.width; ++x) {
+          if (data[(y * pen.width + x) * 4 + 3] === 0) continue;
+          x0 = Math.min(x0, x); x1 = Math.max(x1, x); y0 = Math.min(y0, y); y1 = Math.max(y1, y);
+        }
+      }
+      if (x1 < 0) return null;
+      const scale = pen.width / width;   // device pixels per cell
+      // The outer line is three device pixels a CSS pixel wide, centred on the circle.
+      const halo = 1.5 * Math.max(1, Math.round(devicePixelRatio)) / scale;
+      return { x: (x0 + x1 + 1) / 2 / scale - 0.5, y: (y0 + y1 + 1) / 2 / scale - 0.5,
+        radius: (x1 + 1 - x0) / 2 / scale - 0.5 - halo };
+    }, FIELD_WIDTH);
+  }
+
+  // The outline is a circle around the program's pen at its radius.
+  async outlineAtPen(what) {
+    const deadline = Date.now() + WAIT_SECONDS * 1000;
+    for (;;) {
+      const state = await this.program();
+      const shown = await this.outline();
+      // A circle through the disc's outer cells' edges, half a cell beyond their centres.
+      const problem = shown === null ? 'no outline'
+        : Math.abs(shown.x - state.x) > 0.75 || Math.abs(shown.y - state.y) > 0.75 ||
+          Math.abs(shown.radius - state.radius) > 0.75
+          ? `an outline around (${shown.x.toFixed(1)}, ${shown.y.toFixed(1)}) of radius ${shown.radius.toFixed(1)}, ` +
+            `the pen at (${state.x}, ${state.y}) of radius ${state.radius}` : null;
+      if (problem === null) return state;
+      if (Date.now() >= deadline) throw new Failure(`${what}: ${problem}`);
+      await sleep(30);
+    }
   }
 
   // With the mouse button held, from one cell to another; condition must hold while it is down.
@@ -425,9 +511,54 @@ async function checkPage(session) {
   if (width !== FIELD_WIDTH * SCALE || height !== FIELD_HEIGHT * SCALE) {
     throw new Failure(`the field is shown ${width} x ${height}, expected three times larger, 960 x 720`);
   }
-  const controls = await session.text('#controls');
-  for (const words of ['draw', 'element', 'radius', 'emitter', 'Return']) {
-    if (!controls.includes(words)) throw new Failure(`the controls table says nothing of "${words}"`);
+  const help = await session.text('#help-keys');
+  for (const words of ['draw', 'element', 'radius', 'emitter', 'Return', 'arrow keys', 'wheel']) {
+    if (!help.includes(words)) throw new Failure(`the keyboard's help says nothing of "${words}"`);
+  }
+  if (!(await session.page.$eval('#help-touch', node => node.hidden))) {
+    throw new Failure('a page without a touch screen shows the touch screen\'s help');
+  }
+}
+
+// Every button has a name that a screen reader says: its text or its label.
+async function checkButtonNames(session) {
+  const { nodes } = await session.cdp.send('Accessibility.getFullAXTree');
+  const buttons = nodes.filter(node => !node.ignored && node.role?.value === 'button');
+  if (buttons.length < 17) throw new Failure(`only ${buttons.length} buttons in the accessibility tree`);
+  const nameless = buttons.filter(node => !(node.name?.value || '').trim());
+  if (nameless.length) throw new Failure(`${nameless.length} buttons without an accessible name`);
+}
+
+// The manifest parses without a complaint, has what installing needs, and its icons load.
+async function checkManifest(session) {
+  const { url, errors, data } = await session.cdp.send('Page.getAppManifest');
+  if (!url || errors.length) throw new Failure(`manifest ${url}: ${errors.map(e => e.message).join('; ')}`);
+  const manifest = JSON.parse(data);
+  for (const [field, expected] of [['name', 'Grittle'], ['short_name', 'Grittle'], ['start_url', './'],
+    ['orientation', 'landscape']]) {
+    if (manifest[field] !== expected) throw new Failure(`the manifest's ${field} is "${manifest[field]}", not "${expected}"`);
+  }
+  if (!['standalone', 'fullscreen'].includes(manifest.display)) throw new Failure(`display "${manifest.display}"`);
+  const wanted = [['192x192', 'any'], ['512x512', 'any'], ['512x512', 'maskable']];
+  for (const [sizes, purpose] of wanted) {
+    if (!manifest.icons.some(icon => icon.sizes === sizes && (icon.purpose || 'any').split(' ').includes(purpose))) {
+      throw new Failure(`the manifest has no ${purpose} icon of ${sizes}`);
+    }
+  }
+  const loaded = await session.page.evaluate(async (icons, base) => Promise.all(icons.map(async icon => {
+    const response = await fetch(new URL(icon.src, base));
+    const bitmap = await createImageBitmap(await response.blob());
+    return { src: icon.src, type: response.headers.get('Content-Type'), sizes: `${bitmap.width}x${bitmap.height}`,
+      declared: icon.sizes };
+  })), manifest.icons, url);
+  for (const icon of loaded) {
+    if (icon.type !== 'image/png' || icon.sizes !== icon.declared) {
+      throw new Failure(`icon ${icon.src}: ${icon.type}, ${icon.sizes} against the declared ${icon.declared}`);
+    }
+  }
+  const { installabilityErrors } = await session.cdp.send('Page.getInstallabilityErrors');
+  if (installabilityErrors.length) {
+    throw new Failure(`not installable: ${installabilityErrors.map(e => e.errorId).join(', ')}`);
   }
 }
 
@@ -438,15 +569,23 @@ async function checkStreams(session) {
   if (!frame.blocksUniform()) throw new Failure('the field is not shown with square, unblurred cells');
 }
 
+// Two small live figures on the page; the console keeps the program's own lines.
 async function checkStatistics(session) {
-  await session.page.waitForFunction(() => /^FPS: \d+$/m.test(document.getElementById('statistics').textContent) &&
-    /^Particle count: \d+$/m.test(document.getElementById('statistics').textContent), { timeout: WAIT_SECONDS * 1000 })
-    .catch(async () => {
-      throw new Failure(`the page shows no statistics lines: "${await session.text('#statistics')}"`);
-    });
+  const rate = await session.textIs('#frame-rate', /^\d+ fps$/);
+  const first = await session.textIs('#particles', /^[\d,]+ particles$/);
   // The game keeps its own 60 frames a second, whatever the display's rate.
-  const rates = [...(await session.text('#statistics')).matchAll(/^FPS: (\d+)$/mg)].map(match => Number(match[1]));
-  if (Math.max(...rates) > 90) throw new Failure(`frame rates ${rates}: not in step with the display`);
+  if (Number.parseInt(rate, 10) > 90) throw new Failure(`frame rate ${rate}: not in step with the display`);
+  // The streams pour on: the count grows.
+  const count = text => Number(text.replace(/\D/g, ''));
+  const deadline = Date.now() + WAIT_SECONDS * 1000;
+  while (count(await session.text('#particles')) <= count(first)) {
+    if (Date.now() >= deadline) throw new Failure(`the particle count stays at "${first}"`);
+    await sleep(100);
+  }
+  if (!session.log.some(line => /^log: FPS: \d+$/.test(line)) ||
+      !session.log.some(line => /^log: Particle count: \d+$/.test(line))) {
+    throw new Failure('the console has no statistics lines of the program');
+  }
 }
 
 async function checkKeypad(session) {
@@ -573,33 +712,258 @@ async function checkPointerReleasedInAnotherTab(session) {
   }
 }
 
-async function checkButtons(session) {
-  await session.buttonUse('#element-next');
-  await session.paintElementIs('sand');
-  const region = [4, 14, 40, 30];
-  await session.mousePaint([8, 20], [36, 20], f => (f.count('sand', ...region) >= 60 ? null
-    : `only ${f.count('sand', ...region)} sand cells along the stroke`));
-  await session.buttonUse('#element-previous');
+// Each swatch makes the program paint its element, and the held pen paints it in its colour.
+async function checkPalette(session) {
+  await session.press('Space');
+  session.walls = new Set();
+  const order = ['wall', 'nothing', 'sand', 'water', 'oil', 'salt', 'salt water', 'steam', 'plant', 'fire'];
+  for (const [i, name] of order.entries()) {
+    await session.swatch(name);
+    await session.paintElementIs(name);
+    // In the empty columns left of the streams, a row each; nothing erases the wall's disc.
+    const row = name === 'nothing' ? 30 : 30 + 20 * i;
+    const box = [14, row - 6, 26, row + 6];
+    await session.mousePaint([20, row], [20, row], name === 'nothing'
+      ? f => (f.count('wall', ...box) ? `${f.count('wall', ...box)} wall cells left under the pen painting nothing` : null)
+      : f => (f.count(name, ...box) >= 5 ? null : `only ${f.count(name, ...box)} cells of ${name} at the pen`));
+  }
+  // Two choices before the program's next frame: it takes both, and lands on the second.
+  await session.page.evaluate(() => {
+    const swatches = document.querySelectorAll('#palette button');
+    swatches[5].click();
+    swatches[1].click();
+  });
   await session.paintElementIs('wall');
-  await session.buttonUse('#radius-up');          // 2 -> 4
-  await session.mousePaintWall([10, 80], [30, 80], 4);
-  await session.buttonUse('#radius-down', { times: 2 });   // 4 -> 2 -> 1
-  await session.mousePaintWall([10, 100], [30, 100], 1);
-  await session.buttonUse('#radius-up');          // back to 2
+  // The number keys pick the element of their place in the palette.
+  for (const digit of [7, 3, 8, 0, 9, 1]) {
+    await session.press(`Digit${digit}`);
+    await session.paintElementIs(ELEMENT_NAMES[digit]);
+  }
+  await session.press('Space');
 }
 
-async function checkReturn(session) {
+// The readouts follow the program, whether a key, a page button or the program's own limits changed it.
+async function checkReadouts(session) {
+  await session.textIs('#radius', 'radius 2');
+  await session.press('e');
+  await session.textIs('#radius', 'radius 4');
+  await session.buttonUse('#radius-down');
+  await session.textIs('#radius', 'radius 2');
+  await session.press('e', 7);
+  await session.textIs('#radius', 'radius 120');
+  await session.buttonUse('#radius-down', { times: 7 });
+  await session.textIs('#radius', 'radius 1');
+  await session.buttonUse('#radius-up');
+  await session.textIs('#radius', 'radius 2');
+
+  const noEmitter = async name => {
+    await session.textIs('#emitter-state', `${name} has no emitter`);
+    const buttons = await session.page.$$eval('#emitter, #flow-down, #flow-up', nodes => nodes.map(node => ({
+      disabled: node.disabled, label: node.getAttribute('aria-label'),
+    })));
+    if (!buttons.every(button => button.disabled && button.label.includes(`${name} has no emitter`))) {
+      throw new Failure(`with ${name} the emitter buttons are ${JSON.stringify(buttons)}`);
+    }
+  };
+  await noEmitter('wall');
+  await session.swatch('sand');
+  await session.textIs('#emitter-state', 'sand emitter on, flow 30 %');
+  await session.press('s');
+  await session.textIs('#emitter-state', 'sand emitter off, flow 30 %');
+  if ((await session.text('#emitter')) !== 'off') throw new Failure('the emitter button does not say off');
+  await session.buttonUse('#emitter');
+  await session.textIs('#emitter-state', 'sand emitter on, flow 30 %');
+  await session.press('NumpadAdd');
+  await session.textIs('#emitter-state', 'sand emitter on, flow 35 %');
+  await session.buttonUse('#flow-down');
+  await session.textIs('#emitter-state', 'sand emitter on, flow 30 %');
+  // The program stops the flow at 100 %.
+  await session.press('NumpadAdd', 16);
+  await session.textIs('#emitter-state', 'sand emitter on, flow 100 %');
+  await session.press('NumpadSubtract', 14);
+  await session.textIs('#emitter-state', 'sand emitter on, flow 30 %');
+  await session.swatch('water');
+  await session.textIs('#emitter-state', 'water emitter on, flow 30 %');
+  await session.swatch('plant');
+  await noEmitter('plant');
+  await session.swatch('wall');
+  await noEmitter('wall');
+}
+
+// The pen's outline follows the program's pen, over the field and never in it.
+async function checkPenOutline(session) {
+  await session.press('Space');
+  await session.press('e', 2);   // radius 8
+  await session.mouseTo(20, 120, 4);
+  const state = await session.outlineAtPen('after a mouse move');
+  if (state.x !== 20 || state.y !== 120) throw new Failure(`the mouse is at (20, 120), the pen at (${state.x}, ${state.y})`);
+  // The player sees the circle; the field's own pixels there stay the program's, all empty.
+  await session.outlineShow(true);
+  const seen = await session.frame();
+  await session.outlineShow(false);
+  const ring = 41 * 41 - seen.count('nothing', 0, 100, 40, 140);
+  if (ring < 20) throw new Failure(`the outline is seen on only ${ring} cells around the pen`);
+  const lit = await session.page.evaluate(() => {
+    const { data } = document.getElementById('field').getContext('2d').getImageData(0, 100, 41, 41);
+    let count = 0;
+    for (let i = 0; i < data.length; i += 4) if (data[i] || data[i + 1] || data[i + 2]) ++count;
+    return count;
+  });
+  if (lit) throw new Failure(`${lit} field pixels around the pen are not empty: the outline is in the field`);
+  await session.key('Numpad6', true);
+  await session.settle(6);
+  await session.key('Numpad6', false);
+  const moved = await session.outlineAtPen('after keypad 6');
+  if (moved.x <= 20) throw new Failure(`keypad 6 left the pen at (${moved.x}, ${moved.y})`);
+  await session.press('q', 2);
+  await session.outlineAtPen('after the radius has been halved twice');
+}
+
+// Arrow keys steer as the keypad does, two together on the diagonal between them.
+async function checkArrowKeys(session) {
+  const steady = async (what, keys, expected) => {
+    for (const key of keys) await session.key(key, true);
+    try {
+      await session.settle(3);
+      const from = await session.program();
+      await session.settle(4);
+      const to = await session.program();
+      const [dx, dy] = [Math.sign(to.x - from.x), Math.sign(to.y - from.y)];
+      if (dx !== expected[0] || dy !== expected[1] || (dx && dy && Math.abs(to.x - from.x) !== Math.abs(to.y - from.y))) {
+        throw new Failure(`${what}: the pen went from (${from.x}, ${from.y}) to (${to.x}, ${to.y})`);
+      }
+    } finally {
+      for (const key of keys) await session.key(key, false);
+      await session.settle(2);
+    }
+  };
+  await session.mouseTo(160, 120, 2);
+  await steady('the right arrow', ['ArrowRight'], [1, 0]);
+  await steady('the up arrow', ['ArrowUp'], [0, -1]);
+  await steady('down and left together', ['ArrowDown', 'ArrowLeft'], [-1, 1]);
+  await steady('up and right together', ['ArrowUp', 'ArrowRight'], [1, -1]);
+  await steady('left and right together', ['ArrowLeft', 'ArrowRight'], [0, 0]);
+  const rest = await session.program();
+  await session.settle(4);
+  const after = await session.program();
+  if (after.x !== rest.x || after.y !== rest.y) throw new Failure('the pen moves on after the arrows are released');
+  await session.outlineAtPen('after the arrow keys');
+}
+
+// The wheel over the field doubles or halves the radius, one step a notch.
+async function checkWheel(session) {
+  await session.mouseTo(160, 120, 2);
+  const radiusIs = async (radius, what) => {
+    await session.programWait(what, state => (state.radius === radius ? null : `radius ${state.radius}`));
+    await session.settle(3);
+    const state = await session.program();
+    if (state.radius !== radius) throw new Failure(`${what}: radius ${state.radius}, not ${radius}`);
+  };
+  await radiusIs(2, 'before the wheel');
+  await session.page.mouse.wheel({ deltaY: -100 });
+  await radiusIs(4, 'a notch away doubles the radius once');
+  await session.page.mouse.wheel({ deltaY: -100 });
+  await radiusIs(8, 'a second notch doubles it again');
+  await session.page.mouse.wheel({ deltaY: 100 });
+  await radiusIs(4, 'a notch back halves it');
+  for (let i = 0; i < 5; ++i) await session.page.mouse.wheel({ deltaY: 20 });
+  await radiusIs(2, 'a touchpad\'s glide of a notch\'s length halves it once');
+  if (await session.page.evaluate(() => window.scrollY) !== 0) throw new Failure('the wheel over the field scrolls the page');
+}
+
+// A drag that leaves the field stops drawing where it crosses the edge, and draws again where it comes back.
+async function checkDragOut(session) {
+  await session.press('Space');
+  session.walls = new Set();
+  const outside = session.field.x + session.field.width + 60;
+  const rowY = y => session.point(0, y)[1];
+  const exit = stroke(300, 50, 319, 50, PEN_RADIUS);
+  const expected = union(exit, stroke(290, 150, 310, 150, PEN_RADIUS));
+  await session.mouseTo(300, 50);
+  await session.page.mouse.down();
+  try {
+    await session.settle(2);
+    await session.page.mouse.move(outside, rowY(50), { steps: 10 });
+    await session.settle(2);
+    await session.page.mouse.move(outside, rowY(200), { steps: 10 });
+    await session.settle(2);
+    await session.hold('a drag out of the field draws to the edge and no further', session.wallsAre(exit), 0.3);
+    await session.page.mouse.move(outside, rowY(150), { steps: 4 });
+    await session.mouseTo(310, 150);
+    await session.settle(2);
+    await session.mouseTo(290, 150, 10);
+    await session.wait('back over the field, the drag draws from where it came in', session.wallsAre(expected));
+  } finally {
+    await session.page.mouse.up();
+    await session.settle();
+  }
+  session.walls = expected;
+}
+
+// A full screen button, where the browser offers full screen, that goes there and back.
+async function checkFullscreen(session) {
+  if (await session.page.$eval('#fullscreen', node => node.hidden)) {
+    throw new Failure('no full screen button, though the browser offers full screen');
+  }
+  for (const [expected, label] of [[true, 'Leave full screen'], [false, 'Full screen']]) {
+    await session.page.click('#fullscreen');
+    await session.page.waitForFunction(wanted => (document.fullscreenElement !== null) === wanted,
+      { timeout: WAIT_SECONDS * 1000 }, expected).catch(() => {
+      throw new Failure(`the full screen button does not ${expected ? 'enter' : 'leave'} full screen`);
+    });
+    const shown = await session.page.$eval('#fullscreen', node => node.getAttribute('aria-label'));
+    if (shown !== label) throw new Failure(`the full screen button is named "${shown}", not "${label}"`);
+  }
+  await session.settle(2);
+  await session.fieldMeasure();
+}
+
+// Return asks first; the answer ends the game or goes back to it; Enter starts a new one.
+async function checkEndDialog(session) {
+  const question = async how => {
+    await session.page.waitForFunction(() => document.getElementById('confirm').open, { timeout: WAIT_SECONDS * 1000 })
+      .catch(() => { throw new Failure(`${how}: no question before the end`); });
+    const asked = await session.page.evaluate(() => ({
+      text: document.getElementById('confirm-text').textContent, focus: document.activeElement.id,
+    }));
+    if (asked.text !== 'End the game? The field will be lost.' || asked.focus !== 'confirm-end') {
+      throw new Failure(`${how}: the page asks "${asked.text}" with the focus on "${asked.focus}"`);
+    }
+  };
+  const stillPlaying = async how => {
+    await session.page.waitForFunction(() => !document.getElementById('confirm').open, { timeout: WAIT_SECONDS * 1000 });
+    if (await session.page.evaluate(() => document.body.dataset.state) !== 'running') throw new Failure(`${how}: the game ended`);
+    const before = await session.frame();
+    await sleep(200);
+    if (before.png.equals((await session.frame()).png)) throw new Failure(`${how}: the field no longer moves`);
+  };
+  // A held Return asks once, and its repeats answer nothing.
+  await session.key('Enter', true);
+  await session.key('Enter', true);
+  await session.key('Enter', false);
+  await question('Return');
+  await session.press('Escape');
+  await stillPlaying('Escape');
+  await session.press('Enter');
+  await question('Return again');
+  await session.page.click('#confirm-keep');
+  await stillPlaying('Keep playing');
+  await session.press('Enter');
+  await question('Return a third time');
   await session.press('Enter');
   await session.page.waitForSelector('#ended:not([hidden])', { visible: true, timeout: WAIT_SECONDS * 1000 })
-    .catch(() => { throw new Failure('Return: the page does not say that the game has ended'); });
-  const said = await session.text('#ended');
-  if (!/ended/i.test(said)) throw new Failure(`Return: the page says "${said}"`);
+    .catch(() => { throw new Failure('the answer "End the game" does not end it'); });
+  const said = await session.page.evaluate(() => ({ text: document.getElementById('ended').textContent,
+    focus: document.activeElement.id }));
+  if (!/ended/i.test(said.text) || said.focus !== 'again') {
+    throw new Failure(`after the end the page says "${said.text}" with the focus on "${said.focus}"`);
+  }
   const before = await session.frame();
   await sleep(300);
   const after = await session.frame();
-  if (!before.png.equals(after.png)) throw new Failure('Return: the field still changes after the game has ended');
-  // Starting again is a fresh game.
-  await Promise.all([session.page.waitForNavigation({ waitUntil: 'load' }), session.page.click('#again')]);
+  if (!before.png.equals(after.png)) throw new Failure('the field still changes after the game has ended');
+  // Enter starts a fresh game.
+  await Promise.all([session.page.waitForNavigation({ waitUntil: 'load' }), session.page.keyboard.press('Enter')]);
   await session.load(null);
   await session.wait('after starting again, the streams pour from the top', streamsProblem);
 }
@@ -607,19 +971,12 @@ async function checkReturn(session) {
 // --- checks: a phone, with fingers on the field and the buttons
 
 async function checkPhonePage(session) {
-  const viewport = session.page.viewport();
-  const { x: left, width, height } = session.field;
-  if (left < 0 || left + width > viewport.width) throw new Failure(`the field (${left} + ${width}) overflows the screen`);
-  if (Math.abs(width * 3 - height * 4) > 2) throw new Failure(`the field is ${width} x ${height}, not 4:3`);
-  const buttons = await session.page.$$eval('#buttons button', nodes => nodes.map(node => {
-    const r = node.getBoundingClientRect();
-    return { text: node.textContent, top: r.top, right: r.right, height: r.height };
+  const help = await session.page.evaluate(() => ({
+    touch: document.getElementById('help-touch').hidden ? '' : document.getElementById('help-touch').textContent,
+    keys: !document.getElementById('help-keys').hidden,
   }));
-  for (const button of buttons) {
-    if (button.top < session.field.y + height) throw new Failure(`button "${button.text}" is not under the field`);
-    if (button.right > viewport.width || button.height < 32) {
-      throw new Failure(`button "${button.text}" is off screen or too small for a finger`);
-    }
+  if (!help.touch.includes('finger') || !help.touch.includes('swatch') || help.keys) {
+    throw new Failure(`a touch screen's help: "${help.touch}", the keyboard's ${help.keys ? 'shown' : 'hidden'}`);
   }
   await session.wait('the four streams pour', streamsProblem);
 }
@@ -665,9 +1022,9 @@ async function checkMultiTouch(session) {
 }
 
 async function checkTouchButtons(session) {
-  await session.buttonUse('#element-next', { tap: true });           // wall -> sand
+  await session.swatch('sand', { tap: true });
   await session.paintElementIs('sand');
-  await session.buttonUse('#element-next', { tap: true, times: 6 }); // -> plant
+  await session.swatch('plant', { tap: true });
   await session.paintElementIs('plant');
   await session.buttonUse('#radius-up', { tap: true });              // 2 -> 4
   const expected = stroke(20, 200, 50, 200, 4);
@@ -678,8 +1035,9 @@ async function checkTouchButtons(session) {
   } finally {
     await session.touchLift();
   }
+  await session.outlineAtPen('after a finger has drawn');
   await session.buttonUse('#radius-down', { tap: true });            // back to 2
-  await session.buttonUse('#element-previous', { tap: true, times: 6 });  // -> sand
+  await session.swatch('sand', { tap: true });
   await session.paintElementIs('sand');
 }
 
@@ -703,6 +1061,143 @@ async function checkClearButton(session) {
   await session.wait('the clear button empties the field', f => (f.count('wall') || f.count('plant')
     ? 'walls or plant left' : streamsProblem(f)));
   session.walls = new Set();
+}
+
+// --- checks: every screen of viewports.mjs, on one page
+
+// The field and every control inside the screen, none less than a fingertip, and the field at
+// the largest whole number of device pixels a cell: one more would not fit beside the panel.
+function viewportCheck(name, viewport) {
+  const check = async session => {
+    // A change of the touch screen or the mobile flag reloads the page by itself.
+    await session.page.setViewport(viewport);
+    await session.load(session.url);
+    const seen = await session.page.evaluate(() => {
+      const box = node => {
+        const r = node.getBoundingClientRect();
+        return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+      };
+      const controls = [...document.querySelectorAll('#play button, #play a')].filter(node => node.getClientRects().length)
+        .map(node => ({ name: node.getAttribute('aria-label') || node.textContent.trim(), ...box(node) }));
+      return {
+        width: document.documentElement.clientWidth, height: window.innerHeight, ratio: window.devicePixelRatio,
+        scrollWidth: document.documentElement.scrollWidth, layout: document.getElementById('play').dataset.layout,
+        field: box(document.getElementById('field')), panel: box(document.getElementById('panel')), controls,
+        touchHelp: !document.getElementById('help-touch').hidden, keysHelp: !document.getElementById('help-keys').hidden,
+      };
+    });
+    const { width, height, ratio, field, panel } = seen;
+    await session.page.screenshot({ path: join(session.artefacts, `viewport-${name}.png`), type: 'png' });
+    const within = r => r.left >= -0.5 && r.top >= -0.5 && r.right <= width + 0.5 && r.bottom <= height + 0.5;
+    if (!within(field)) throw new Failure(`the field ${JSON.stringify(field)} is not inside the ${width} x ${height} screen`);
+    if (seen.scrollWidth > width) throw new Failure(`the page is ${seen.scrollWidth} wide on a ${width} wide screen`);
+    for (const control of seen.controls) {
+      if (!within(control)) throw new Failure(`"${control.name}" is outside the screen: ${JSON.stringify(control)}`);
+      if (control.width < TOUCH_TARGET - 0.01 || control.height < TOUCH_TARGET - 0.01) {
+        throw new Failure(`"${control.name}" is ${control.width} x ${control.height}, less than a fingertip`);
+      }
+    }
+    const side = width > height;
+    if (seen.layout !== (side ? 'side' : 'under') ||
+        (side ? panel.left < field.right : panel.top < field.bottom)) {
+      throw new Failure(`a ${side ? 'landscape' : 'portrait'} screen has the panel ${seen.layout} the field`);
+    }
+    const cell = field.width * ratio / FIELD_WIDTH;
+    if (cell < 1 || Math.abs(cell - Math.round(cell)) > 0.01 || Math.abs(field.height * ratio / FIELD_HEIGHT - cell) > 0.01) {
+      throw new Failure(`the field is ${field.width} x ${field.height}: ${cell} device pixels a cell`);
+    }
+    // #play's padding is 8 on each side, and the gap between field and panel 12.
+    const larger = (Math.round(cell) + 1) / ratio;
+    if (FIELD_WIDTH * larger + (side ? panel.width + 12 : 0) + 16 <= width &&
+        FIELD_HEIGHT * larger + (side ? 0 : panel.height + 12) + 16 <= height) {
+      throw new Failure(`the field has ${cell} device pixels a cell, but ${cell + 1} would fit`);
+    }
+    if (seen.touchHelp !== Boolean(viewport.hasTouch) || seen.keysHelp === Boolean(viewport.hasTouch)) {
+      throw new Failure(`the help for ${viewport.hasTouch ? 'a touch screen' : 'a keyboard'} is not the one shown`);
+    }
+    // On whole device pixels, where the browser paints each cell as a block of them.
+    const devicePixels = [field.left, field.top, field.width, field.height].map(value => value * ratio);
+    // (Within two of the layout's units, 1/64 of a CSS pixel each.)
+    if (devicePixels.some(value => Math.abs(value - Math.round(value)) > ratio / 32)) {
+      throw new Failure(`the field's box ${devicePixels} is not on whole device pixels`);
+    }
+    await session.fieldMeasure();
+    const frame = await session.wait('the four streams pour', streamsProblem);
+    // Chromium's screenshots resample the page where the field's box is not on whole CSS
+    // pixels or a CSS pixel is not whole device pixels: there only its geometry is checked.
+    const onCssPixels = [field.left, field.top, field.width, field.height].every(value => Number.isInteger(value));
+    if (Number.isInteger(ratio) && onCssPixels && !frame.blocksUniform()) {
+      throw new Failure('the field is not shown with square, even, unblurred cells');
+    }
+  };
+  Object.defineProperty(check, 'name', { value: `checkViewport ${name}` });
+  return check;
+}
+
+// --- checks: without the network
+
+// The page and its service worker offline, through the protocol; each worker keeps it only while
+// its protocol session stays open.
+async function offlineSet(session, offline) {
+  await session.page.setOfflineMode(offline);
+  for (const worker of session.workerSessions || []) await worker.detach().catch(() => {});
+  session.workerSessions = [];
+  if (!offline) return;
+  for (const target of session.browser.targets()) {
+    if (target.type() !== 'service_worker' || !target.url().startsWith(session.url)) continue;
+    const cdp = await target.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', { offline, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    session.workerSessions.push(cdp);
+  }
+}
+
+const cacheNames = session => session.page.evaluate(() => caches.keys());
+
+// Offline, a reload plays from the service worker's cache without asking the server anything;
+// a rebuilt site is played on the next visit with the network, and its cache replaces the old one.
+async function checkOffline(session) {
+  const page = session.page;
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: WAIT_SECONDS * 1000 })
+    .catch(() => { throw new Failure('no service worker controls the page'); });
+  const names = await cacheNames(session);
+  const cached = await page.evaluate(name => caches.open(name).then(cache => cache.keys())
+    .then(requests => requests.map(request => new URL(request.url).pathname)), names[0]);
+  for (const file of ['/', '/grittle.js', '/grittle.wasm', '/page.js', '/page.css', '/manifest.webmanifest',
+    '/icon-192.png', '/icon-512.png', '/icon-maskable-512.png']) {
+    if (names.length !== 1 || !cached.includes(file)) throw new Failure(`the caches ${names} do not hold ${file}`);
+  }
+  const offlineVisit = async what => {
+    await offlineSet(session, true);
+    try {
+      const before = session.requests.count;
+      await session.load(session.url);
+      await session.wait(`${what}: the streams pour`, streamsProblem);
+      if (session.requests.count !== before) throw new Failure(`${what}: the page asked the server for ${session.requests.count - before} files, the last ${session.requests.last}`);
+    } finally {
+      await offlineSet(session, false);
+    }
+  };
+  await offlineVisit('offline');
+  // A new build of the module: other bytes, and so another cache name.
+  appendFileSync(join(session.site, 'grittle.js'), '\nwindow.grittleRebuilt = true;\n');
+  const rebuilt = siteStamp(session.site, readFileSync(new URL('../../platform/web/page/sw.js', import.meta.url), 'utf8'));
+  await session.load(session.url);
+  if (!(await page.evaluate(() => window.grittleRebuilt === true))) {
+    throw new Failure('the first visit with the network after a rebuild runs the old module');
+  }
+  await page.waitForFunction(name => caches.keys().then(keys => keys.length === 1 && keys[0] === name),
+    { timeout: WAIT_SECONDS * 1000 }, rebuilt).catch(async () => {
+    throw new Failure(`the caches are ${await cacheNames(session)}, not the rebuilt site's ${rebuilt} alone`);
+  });
+  await offlineVisit('offline after the rebuild');
+  if (!(await page.evaluate(() => window.grittleRebuilt === true))) throw new Failure('offline, the old module runs again');
+}
+
+// Whatever the session did, the page wrote no error to the console.
+async function checkConsole(session) {
+  const errors = session.log.filter(line => line.startsWith('error:') || line.startsWith('page error:'));
+  if (errors.length) throw new Failure(`the console has errors: ${errors.join(' | ')}`);
 }
 
 // --- checks: the game's pace on displays of other rates
@@ -773,27 +1268,34 @@ function paceCheck(hertz, jitter) {
 }
 
 const SESSIONS = [
+  ['viewports', VIEWPORTS[0][1], [...VIEWPORTS.map(([name, viewport]) => viewportCheck(name, viewport)), checkConsole]],
   ['desktop', { width: 1280, height: 960 },
-    [checkPage, checkStreams, checkStatistics, checkKeypad, checkClear, checkMouse, checkFocusLoss,
-      checkKeyReleasedAsAnotherValue, checkPointerReleasedInAnotherTab, checkButtons, checkReturn]],
+    [checkPage, checkStreams, checkButtonNames, checkManifest, checkStatistics, checkKeypad, checkClear, checkMouse,
+      checkFocusLoss, checkKeyReleasedAsAnotherValue, checkPointerReleasedInAnotherTab, checkPalette, checkReadouts, checkPenOutline, checkArrowKeys, checkWheel, checkDragOut,
+      checkFullscreen, checkEndDialog, checkConsole]],
   ['phone', { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
-    [checkPhonePage, checkTouchDrag, checkMultiTouch, checkTouchButtons, checkEmitterButtons, checkClearButton]],
+    [checkPhonePage, checkButtonNames, checkTouchDrag, checkMultiTouch, checkTouchButtons, checkEmitterButtons,
+      checkClearButton, checkConsole]],
+  // On a copy of the site of its own, served apart, in a browser context of its own.
+  ['offline', { width: 1280, height: 800 }, [checkOffline, checkConsole], { ownSite: true }],
   // A display's animation frames come at its refresh: at 60 Hz with times that wander
   // by a millisecond, every one runs a frame; at 120 Hz every second one, at 144 Hz
   // every second or third.
   ['pace', { width: 1280, height: 960 }, [paceCheck(60, 1), paceCheck(120, 0), paceCheck(144, 0)],
-    animationFramesInstall],
+    { beforeLoad: animationFramesInstall }],
 ];
 
-// --- the README's scene
+// --- the README's pictures: the same scene on a laptop and on a phone
 
-const SCENE_VIEWPORTS = {
-  laptop: { width: 1320, height: 900 },
-  phone: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
-};
+const SCENE_VIEWPORTS = [
+  ['web-laptop.png', { width: 1366, height: 768 }],
+  ['web-phone.png', { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true }],
+];
 
 async function sceneMake(browser, url, path, viewport) {
   const session = await Session.open(browser, url, 'scene', viewport);
+  session.outlineShown = true;
+  await session.outlineShow(true);
   try {
     await session.wait('the game is up', streamsProblem);
     const paint = async (from, to) => {
@@ -834,7 +1336,8 @@ async function sceneMake(browser, url, path, viewport) {
     const top = oil.sort((a, b) => a - b)[Math.floor(oil.length / 10)] ?? 175;
     await paint([140, top], [185, top]);
     await session.settle(2);
-    await session.mouseTo(319, 239);
+    await session.mouseTo(160, 60);
+    await session.settle(2);
     await session.page.screenshot({ path, type: 'png' });
   } finally {
     await session.close();
@@ -850,7 +1353,6 @@ async function main() {
       artefacts: { type: 'string' },
       chromium: { type: 'string' },
       scene: { type: 'string' },
-      'scene-viewport': { type: 'string', default: 'laptop' },
     },
   });
   const artefacts = options.artefacts || join(options.site, 'browser-test');
@@ -866,17 +1368,29 @@ async function main() {
   try {
     browser = await browserLaunch(executable, profile);
     if (options.scene) {
-      const viewport = SCENE_VIEWPORTS[options['scene-viewport']];
-      if (!viewport) throw new Failure(`no scene viewport ${options['scene-viewport']} (laptop or phone)`);
-      await sceneMake(browser, url, options.scene, viewport);
-      console.log(`saved ${options.scene}`);
+      for (const [name, viewport] of SCENE_VIEWPORTS) {
+        await sceneMake(browser, url, join(options.scene, name), viewport);
+        console.log(`saved ${join(options.scene, name)}`);
+      }
       return 0;
     }
-    for (const [name, viewport, checks, beforeLoad] of SESSIONS) {
+    mkdirSync(artefacts, { recursive: true });
+    for (const [name, viewport, checks, { ownSite = false, beforeLoad = null } = {}] of SESSIONS) {
       let session;
+      let own = null;
       const remaining = [...checks];
       try {
-        session = await Session.open(browser, url, name, viewport, beforeLoad);
+        if (ownSite) {
+          const site = mkdtempSync(join(tmpdir(), 'grittle-site-'));
+          cpSync(options.site, site, { recursive: true, filter: source => !source.includes('browser-test') });
+          const requests = { count: 0 };
+          const ownServer = await pageServe(site, 0);
+          ownServer.on('request', request => { ++requests.count; requests.last = request.url; });
+          own = { site, server: ownServer, requests, context: await browser.createBrowserContext() };
+        }
+        const sessionUrl = own ? `http://127.0.0.1:${own.server.address().port}/` : url;
+        session = await Session.open(browser, sessionUrl, name, viewport, { context: own?.context, beforeLoad });
+        Object.assign(session, { url: sessionUrl, artefacts, browser, site: own?.site, requests: own?.requests });
         while (remaining.length) {
           const started = Date.now();
           await remaining[0](session);
@@ -892,6 +1406,11 @@ async function main() {
         if (session) console.log(`  kept: ${session.artefactsSave(artefacts).join(', ')}`);
       } finally {
         await session?.close();
+        if (own) {
+          await own.context.close().catch(() => {});
+          own.server.close();
+          rmSync(own.site, { recursive: true, force: true });
+        }
       }
     }
   } finally {
