@@ -213,7 +213,7 @@ class Session {
     this.palette = new Palette(colours);
     // The field is read from screenshots as the program draws it: the pen's outline over it
     // is still drawn, on its canvas, but not shown.
-    if (!this.outlineShown) await this.outlineShow(false);
+    await this.outlineShow(false);
     await this.fieldMeasure();
   }
 
@@ -1294,8 +1294,6 @@ const SCENE_VIEWPORTS = [
 
 async function sceneMake(browser, url, path, viewport) {
   const session = await Session.open(browser, url, 'scene', viewport);
-  session.outlineShown = true;
-  await session.outlineShow(true);
   try {
     await session.wait('the game is up', streamsProblem);
     const paint = async (from, to) => {
@@ -1336,7 +1334,11 @@ async function sceneMake(browser, url, path, viewport) {
     const top = oil.sort((a, b) => a - b)[Math.floor(oil.length / 10)] ?? 175;
     await paint([140, top], [185, top]);
     await session.settle(2);
-    await session.mouseTo(160, 60);
+    // The pen over the pool, wider, on sand: its circle and the sand emitter's readout shown.
+    await session.press('Digit2');
+    await session.press('e', 2);
+    await session.mouseTo(165, 120);
+    await session.outlineShow(true);
     await session.settle(2);
     await session.page.screenshot({ path, type: 'png' });
   } finally {
