@@ -744,50 +744,41 @@ async function checkPalette(session) {
 
 // The readouts follow the program, whether a key, a page button or the program's own limits changed it.
 async function checkReadouts(session) {
-  await session.textIs('#radius', 'radius 2');
-  await session.press('e');
-  await session.textIs('#radius', 'radius 4');
-  await session.buttonUse('#radius-down');
-  await session.textIs('#radius', 'radius 2');
-  await session.press('e', 7);
-  await session.textIs('#radius', 'radius 120');
-  await session.buttonUse('#radius-down', { times: 7 });
-  await session.textIs('#radius', 'radius 1');
-  await session.buttonUse('#radius-up');
-  await session.textIs('#radius', 'radius 2');
-
-  const noEmitter = async name => {
-    await session.textIs('#emitter-state', `${name} has no emitter`);
+  const key = (name, times) => () => session.press(name, times);
+  const button = (selector, times) => () => session.buttonUse(selector, { times });
+  const swatch = name => () => session.swatch(name);
+  const noEmitter = name => async () => {
     const buttons = await session.page.$$eval('#emitter, #flow-down, #flow-up', nodes => nodes.map(node => ({
       disabled: node.disabled, label: node.getAttribute('aria-label'),
     })));
-    if (!buttons.every(button => button.disabled && button.label.includes(`${name} has no emitter`))) {
+    if (!buttons.every(shown => shown.disabled && shown.label.includes(`${name} has no emitter`))) {
       throw new Failure(`with ${name} the emitter buttons are ${JSON.stringify(buttons)}`);
     }
   };
-  await noEmitter('wall');
-  await session.swatch('sand');
-  await session.textIs('#emitter-state', 'sand emitter on, flow 30 %');
-  await session.press('s');
-  await session.textIs('#emitter-state', 'sand emitter off, flow 30 %');
-  if ((await session.text('#emitter')) !== 'off') throw new Failure('the emitter button does not say off');
-  await session.buttonUse('#emitter');
-  await session.textIs('#emitter-state', 'sand emitter on, flow 30 %');
-  await session.press('NumpadAdd');
-  await session.textIs('#emitter-state', 'sand emitter on, flow 35 %');
-  await session.buttonUse('#flow-down');
-  await session.textIs('#emitter-state', 'sand emitter on, flow 30 %');
-  // The program stops the flow at 100 %.
-  await session.press('NumpadAdd', 16);
-  await session.textIs('#emitter-state', 'sand emitter on, flow 100 %');
-  await session.press('NumpadSubtract', 14);
-  await session.textIs('#emitter-state', 'sand emitter on, flow 30 %');
-  await session.swatch('water');
-  await session.textIs('#emitter-state', 'water emitter on, flow 30 %');
-  await session.swatch('plant');
-  await noEmitter('plant');
-  await session.swatch('wall');
-  await noEmitter('wall');
+  // Each step, then what its readout says; a step's third part checks more.
+  const steps = [
+    [key('e'), '#radius', 'radius 4'],
+    [button('#radius-down'), '#radius', 'radius 2'],
+    [key('e', 7), '#radius', 'radius 120'],                 // the program's largest radius
+    [button('#radius-down', 7), '#radius', 'radius 1'],     // and its smallest
+    [button('#radius-up'), '#radius', 'radius 2'],
+    [async () => {}, '#emitter-state', 'wall has no emitter', noEmitter('wall')],
+    [swatch('sand'), '#emitter-state', 'sand emitter on, flow 30 %'],
+    [key('s'), '#emitter-state', 'sand emitter off, flow 30 %', async () => session.textIs('#emitter', 'off')],
+    [button('#emitter'), '#emitter-state', 'sand emitter on, flow 30 %', async () => session.textIs('#emitter', 'on')],
+    [key('NumpadAdd'), '#emitter-state', 'sand emitter on, flow 35 %'],
+    [button('#flow-down'), '#emitter-state', 'sand emitter on, flow 30 %'],
+    [key('NumpadAdd', 16), '#emitter-state', 'sand emitter on, flow 100 %'],   // the program stops at 100 %
+    [key('NumpadSubtract', 14), '#emitter-state', 'sand emitter on, flow 30 %'],
+    [swatch('water'), '#emitter-state', 'water emitter on, flow 30 %'],
+    [swatch('plant'), '#emitter-state', 'plant has no emitter', noEmitter('plant')],
+    [swatch('wall'), '#emitter-state', 'wall has no emitter', noEmitter('wall')],
+  ];
+  for (const [step, selector, expected, more] of steps) {
+    await step();
+    await session.textIs(selector, expected);
+    await more?.();
+  }
 }
 
 // The pen's outline follows the program's pen, over the field and never in it.

@@ -131,6 +131,8 @@
 
   window.addEventListener('resize', fit);
   fit();
+  // The panel's text takes its size from the font, which may come later than the page.
+  document.fonts?.ready.then(fit);
 
   // --- the pen's outline, on a canvas of its own over the field: the field's pixels stay the program's
 
