@@ -115,7 +115,6 @@
     const cell = devicePixels >= 1 ? devicePixels / ratio : Math.max(fits, 0.05);
     screen.style.width = FIELD_WIDTH * cell + 'px';
     screen.style.height = FIELD_HEIGHT * cell + 'px';
-    screen.dataset.devicePixelsPerCell = devicePixels >= 1 ? devicePixels : (cell * ratio).toFixed(3);
     // Centred, the field may start between two device pixels, and its cells would come out
     // uneven: it moves by the fraction to the nearest one.
     screen.style.left = screen.style.top = '0';
