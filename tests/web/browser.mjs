@@ -688,10 +688,12 @@ async function checkKeyReleasedAsAnotherValue(session) {
 async function checkPointerReleasedInAnotherTab(session) {
   await session.mouseTo(150, 180, 4);
   await session.page.mouse.down();
-  const other = await session.page.browser().newPage();
+  let other = null;
   try {
     const expected = union(session.walls, disc(150, 180, PEN_RADIUS));
     await session.wait('the mouse button held paints at the pen', session.wallsAre(expected));
+    // Only now the other tab: its opening takes the focus, and the page lets go there.
+    other = await session.page.browser().newPage();
     await other.bringToFront();
     await session.page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: WAIT_SECONDS * 1000 })
       .catch(() => { throw new Failure('the page is not hidden behind another tab'); });
@@ -706,7 +708,7 @@ async function checkPointerReleasedInAnotherTab(session) {
     await session.hold('the button let go in another tab draws no more', session.wallsAre(expected), 0.3);
     session.walls = expected;
   } finally {
-    await other.close().catch(() => {});
+    await other?.close().catch(() => {});
     await session.page.mouse.up();
     await session.settle();
   }
