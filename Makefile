@@ -205,7 +205,7 @@ dist-web: build-web
 	@scripts/dist-web $(WEB_DIR) docs/screenshot.png $(WEB_ARCHIVE)
 
 # The archive unpacked into a fresh folder, served from there and played in headless chromium.
-test-dist-web: dist-web
+test-dist-web: deps-web-test dist-web
 	@tests/package/web_dist.sh $(WEB_ARCHIVE)
 
 clean: clean-package
