@@ -84,6 +84,17 @@ protected:
 
 // ---- signals end the program in an orderly way
 
+// Starts the game windowless on a pseudo-terminal and waits for its first statistics,
+// so that it is past its start-up and in its frame loop.
+void program_start_in_loop(terminal *output, child_process *child, std::string *text_dst)
+{
+    ASSERT_GE(output->slave_fd, 0) << "no pseudo-terminal";
+    ASSERT_TRUE(child->start(PROGRAM, environment_with({"SDL_VIDEODRIVER=dummy"}), output->slave_fd, output->slave_fd));
+    output->close_slave();
+    ASSERT_TRUE(read_until(output->master_fd, text_dst, "FPS: ", clock_type::now() + FIRST_STATISTICS_TIMEOUT))
+        << "no statistics within the time-out; output so far:\n" << *text_dst;
+}
+
 struct signal_case { const char *name; int number; };
 // SIGHUP: the terminal the game was started from has closed.
 constexpr signal_case signal_cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
@@ -93,14 +104,9 @@ TEST_F(Program, RunsUntilSignalledThenExitsWithStatusZero)
     for (const signal_case &c : signal_cases) {
         SCOPED_TRACE(c.name);
         terminal output;
-        ASSERT_GE(output.slave_fd, 0) << "no pseudo-terminal";
         child_process child;
-        ASSERT_TRUE(child.start(PROGRAM, environment_with({"SDL_VIDEODRIVER=dummy"}), output.slave_fd, output.slave_fd));
-        output.close_slave();
-
         std::string text;
-        ASSERT_TRUE(read_until(output.master_fd, &text, "FPS: ", clock_type::now() + FIRST_STATISTICS_TIMEOUT))
-            << "no statistics within the time-out; output so far:\n" << text;
+        ASSERT_NO_FATAL_FAILURE(program_start_in_loop(&output, &child, &text));
         std::this_thread::sleep_for(milliseconds(100));
         ASSERT_TRUE(child.running()) << "ended before it was signalled; output:\n" << text;
 
@@ -152,13 +158,9 @@ constexpr auto IDLE_MEASURED = std::chrono::seconds(5);
 TEST_F(Program, AnEmptyFieldLeavesTheProcessorMostlyIdle)
 {
     terminal output;
-    ASSERT_GE(output.slave_fd, 0) << "no pseudo-terminal";
     child_process child;
-    ASSERT_TRUE(child.start(PROGRAM, environment_with({"SDL_VIDEODRIVER=dummy"}), output.slave_fd, output.slave_fd));
-    output.close_slave();
     std::string text;
-    ASSERT_TRUE(read_until(output.master_fd, &text, "FPS: ", clock_type::now() + FIRST_STATISTICS_TIMEOUT))
-        << "no statistics within the time-out; output so far:\n" << text;
+    ASSERT_NO_FATAL_FAILURE(program_start_in_loop(&output, &child, &text));
 
     const double used_before = processor_seconds(child.pid());
     const auto measured_from = clock_type::now();
