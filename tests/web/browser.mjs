@@ -470,15 +470,32 @@ class Session {
     this.walls = expected;
   }
 
-  artefactsSave(folder) {
+  // The console log and the last screenshot, named after the session and the check.
+  artefactsSave(folder, what) {
     mkdirSync(folder, { recursive: true });
-    const saved = [join(folder, `${this.name}-console.txt`)];
+    const stem = join(folder, `${this.name}-${what}`);
+    const saved = [`${stem}-console.txt`];
     writeFileSync(saved[0], this.log.join('\n') + '\n');
     if (this.last) {
-      saved.push(join(folder, `${this.name}-last.png`));
+      saved.push(`${stem}-last.png`);
       writeFileSync(saved[1], this.last);
     }
     return saved;
+  }
+
+  // After a failed check: the buttons and keys it may have left down are let go, and the
+  // page loaded afresh, with nothing painted.
+  async restart() {
+    this.failed = false;
+    await this.page.mouse.up().catch(() => {});
+    for (const key of ['d', 'Enter', 'Numpad6', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight']) {
+      await this.page.keyboard.up(key).catch(() => {});
+    }
+    if (await this.page.evaluate(() => document.fullscreenElement !== null)) {
+      await this.page.evaluate(() => document.exitFullscreen()).catch(() => {});
+    }
+    this.walls = new Set();
+    await this.load(this.url);
   }
 
   async close() {
@@ -893,19 +910,23 @@ async function checkDragOut(session) {
   session.walls = expected;
 }
 
-// A full screen button, where the browser offers full screen, that goes there and back.
+// A full screen button, where the browser offers full screen, that goes there and back. The
+// label changes on the fullscreenchange event, which comes after document.fullscreenElement
+// has changed: the check waits for the label the player sees, then looks at the state under it.
 async function checkFullscreen(session) {
   if (await session.page.$eval('#fullscreen', node => node.hidden)) {
     throw new Failure('no full screen button, though the browser offers full screen');
   }
   for (const [expected, label] of [[true, 'Leave full screen'], [false, 'Full screen']]) {
     await session.page.click('#fullscreen');
-    await session.page.waitForFunction(wanted => (document.fullscreenElement !== null) === wanted,
-      { timeout: WAIT_SECONDS * 1000 }, expected).catch(() => {
-      throw new Failure(`the full screen button does not ${expected ? 'enter' : 'leave'} full screen`);
+    await session.page.waitForFunction(wanted => document.getElementById('fullscreen').getAttribute('aria-label') === wanted,
+      { timeout: WAIT_SECONDS * 1000 }, label).catch(async () => {
+      const shown = await session.page.$eval('#fullscreen', node => node.getAttribute('aria-label'));
+      throw new Failure(`the full screen button is named "${shown}", not "${label}"`);
     });
-    const shown = await session.page.$eval('#fullscreen', node => node.getAttribute('aria-label'));
-    if (shown !== label) throw new Failure(`the full screen button is named "${shown}", not "${label}"`);
+    if (await session.page.evaluate(() => document.fullscreenElement !== null) !== expected) {
+      throw new Failure(`the full screen button is named "${label}", but the page ${expected ? 'is not' : 'is still'} in full screen`);
+    }
   }
   await session.settle(2);
   await session.fieldMeasure();
@@ -1373,7 +1394,6 @@ async function main() {
     for (const [name, viewport, checks, { ownSite = false, beforeLoad = null } = {}] of SESSIONS) {
       let session;
       let own = null;
-      const remaining = [...checks];
       try {
         if (ownSite) {
           const site = mkdtempSync(join(tmpdir(), 'grittle-site-'));
@@ -1386,19 +1406,28 @@ async function main() {
         const sessionUrl = own ? `http://127.0.0.1:${own.server.address().port}/` : url;
         session = await Session.open(browser, sessionUrl, name, viewport, { context: own?.context, beforeLoad });
         Object.assign(session, { url: sessionUrl, artefacts, browser, site: own?.site, requests: own?.requests });
-        while (remaining.length) {
+        // A check that fails leaves the page as it left it: the next one starts on a fresh
+        // load, so that one failure hides none of the checks after it.
+        for (const check of checks) {
+          const what = check.name.replace(/^check/, '');
           const started = Date.now();
-          await remaining[0](session);
-          const check = remaining.shift();
-          passed += 1;
-          console.log(`ok - ${name} ${check.name.replace(/^check/, '')} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+          try {
+            if (session.failed) await session.restart();
+            await check(session);
+            passed += 1;
+            console.log(`ok - ${name} ${what} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+          } catch (error) {
+            failed += 1;
+            console.log(`not ok - ${name} ${what}: ${error instanceof Failure ? error.message : error.stack}`);
+            console.log(`  kept: ${session.artefactsSave(artefacts, what).join(', ')}`);
+            session.failed = true;
+          }
         }
       } catch (error) {
         failed += 1;
-        const what = remaining.length ? remaining.shift().name.replace(/^check/, '') : 'start-up';
-        console.log(`not ok - ${name} ${what}: ${error instanceof Failure ? error.message : error.stack}`);
-        skipped += remaining.length;
-        if (session) console.log(`  kept: ${session.artefactsSave(artefacts).join(', ')}`);
+        console.log(`not ok - ${name} start-up: ${error instanceof Failure ? error.message : error.stack}`);
+        skipped += checks.length;
+        if (session) console.log(`  kept: ${session.artefactsSave(artefacts, 'start-up').join(', ')}`);
       } finally {
         await session?.close();
         if (own) {
