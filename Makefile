@@ -71,78 +71,73 @@ PORT ?= 8000
 
 # What building and serving the page need; and what its tests need besides.
 deps-web:
-	@scripts/install-web-deps --build
+	@scripts/install-deps-web --build
 
 deps-web-test:
-	@scripts/install-web-deps
+	@scripts/install-deps-web
 
 # The page, its script and its module, alone in $(WEB_DIR): any static host can serve it.
 build-web: deps-web
-	@JOBS=$(JOBS) scripts/web-build $(WEB_BUILD_DIR) $(WEB_DIR) grittle
+	@JOBS=$(JOBS) scripts/build-web $(WEB_BUILD_DIR) $(WEB_DIR) grittle
 
 run-web: build-web
 	@PORT=$(PORT) node platform/web/serve.mjs $(WEB_DIR)
 
 # The unit suite as WebAssembly under node, then the page played in headless chromium.
 test-web: deps-web-test build-web
-	@JOBS=$(JOBS) scripts/web-build $(WEB_BUILD_DIR) $(WEB_DIR)
+	@JOBS=$(JOBS) scripts/build-web $(WEB_BUILD_DIR) $(WEB_DIR)
 	@ctest --test-dir $(WEB_BUILD_DIR) --output-on-failure -j$(JOBS)
 	node tests/web/browser.mjs --site $(WEB_DIR)
 
 # The benchmark scenes' frames as WebAssembly under node beside the native build's.
 bench-web: deps deps-web
-	@JOBS=$(JOBS) scripts/web-build $(WEB_BUILD_DIR) $(WEB_DIR) grittle-scene-timer grittle-scene-timer-asyncify
+	@JOBS=$(JOBS) scripts/build-web $(WEB_BUILD_DIR) $(WEB_DIR) grittle-scene-timer grittle-scene-timer-asyncify
 	@cmake -S platform/web -B $(WEB_NATIVE_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(WEB_NATIVE_DIR) --target grittle-scene-timer -j$(JOBS)
-	scripts/web-bench $(WEB_NATIVE_DIR) $(WEB_BUILD_DIR)
+	scripts/bench-web $(WEB_NATIVE_DIR) $(WEB_BUILD_DIR)
 
 clean-web:
 	rm -rf $(WEB_DIR) $(WEB_BUILD_DIR) $(WEB_NATIVE_DIR)
 clean: clean-web
 
 # ---- ARM: cross builds with Debian's cross compilers and multiarch libraries, and the
-# whole suite under qemu-user (scripts/install-deps-arm installs what is missing).
+# whole suite under qemu-user. arm64 and armhf take Debian's multiarch packages
+# (scripts/install-deps-arm); armel (ARMv5TE, soft float) a folder of unpacked Debian
+# packages, since its multiarch packages cannot be installed beside the host's
+# (scripts/install-deps-armel).
 ARM_ARCHES := arm64 armhf
+ARMEL_SYSROOT := build-armel-sysroot
 ARM_TEST_JOBS := $(JOBS)
 # CMake reads a toolchain file at a build folder's first configure only and keeps it in
 # the cache; named again, it would warn that the variable went unused.
 toolchain = $(if $(wildcard $(1)/CMakeCache.txt),,-DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$(2).cmake)
+# What each architecture's build installs first.
+arm_deps_arm64 := deps-arm
+arm_deps_armhf := deps-arm
+arm_deps_armel := deps-armel
 
-.PHONY: deps-arm build-arm64 build-armhf test-arm test-arm64 test-armhf clean-arm
+.PHONY: deps-arm deps-armel build-arm64 build-armhf build-armel test-arm test-arm64 test-armhf test-armel clean-arm
 
 deps-arm:
 	@scripts/install-deps-arm $(ARM_ARCHES)
 
+deps-armel:
+	@scripts/install-deps-armel $(ARMEL_SYSROOT)
+
+.SECONDEXPANSION:
+
 # The game alone: build-<arch>/grittle.
-build-arm64 build-armhf: build-%: deps-arm
+build-arm64 build-armhf build-armel: build-%: $$(arm_deps_$$*)
 	@cmake -S . -B build-$* -DCMAKE_BUILD_TYPE=Release $(call toolchain,build-$*,$*) $(CONFIGURE_QUIET)
 	@cmake --build build-$* --target grittle -j$(JOBS)
 
 # Everything, tests included, then ctest, which runs each test program under qemu-user.
-test-arm64 test-armhf: test-%: deps-arm
+test-arm64 test-armhf test-armel: test-%: $$(arm_deps_$$*)
 	@cmake -S . -B build-$* -DCMAKE_BUILD_TYPE=Release $(call toolchain,build-$*,$*) $(CONFIGURE_QUIET)
 	@cmake --build build-$* -j$(JOBS)
 	@ctest --test-dir build-$* --output-on-failure -j$(ARM_TEST_JOBS)
 
 test-arm: test-arm64 test-armhf
-
-# armel (ARMv5TE, soft float) against a folder of unpacked Debian packages, since its
-# multiarch packages cannot be installed beside the host's (scripts/install-deps-armel).
-ARMEL_SYSROOT := build-armel-sysroot
-
-.PHONY: deps-armel build-armel test-armel
-
-deps-armel:
-	@scripts/install-deps-armel $(ARMEL_SYSROOT)
-
-build-armel: deps-armel
-	@cmake -S . -B build-armel -DCMAKE_BUILD_TYPE=Release $(call toolchain,build-armel,armel) $(CONFIGURE_QUIET)
-	@cmake --build build-armel --target grittle -j$(JOBS)
-
-test-armel: deps-armel
-	@cmake -S . -B build-armel -DCMAKE_BUILD_TYPE=Release $(call toolchain,build-armel,armel) $(CONFIGURE_QUIET)
-	@cmake --build build-armel -j$(JOBS)
-	@ctest --test-dir build-armel --output-on-failure -j$(ARM_TEST_JOBS)
 
 clean: clean-arm
 clean-arm:
@@ -183,9 +178,9 @@ deps-package:
 	@scripts/install-deps-package
 
 # A Debian package for ARCH (default: this machine's; arm64 and armhf cross-build with the
-# toolchain files in cmake/), in $(DEB_DIR)/ARCH, checked by lintian (scripts/deb-build).
+# toolchain files in cmake/), in $(DEB_DIR)/ARCH, checked by lintian (scripts/build-deb).
 deb: deps deps-package $(if $(filter-out $(HOST_ARCH),$(ARCH)),deps-arm-$(ARCH))
-	@JOBS=$(JOBS) scripts/deb-build $(ARCH) $(DEB_DIR)
+	@JOBS=$(JOBS) scripts/build-deb $(ARCH) $(DEB_DIR)
 
 deps-arm-%:
 	@scripts/install-deps-arm $*

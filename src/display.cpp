@@ -272,9 +272,9 @@ namespace {
 
 // On a desktop, the SDL 1.2 compatibility layer over SDL 2 can show the surface scaled
 // up in a larger window (scripts/run asks for three times). It hands pointer events
-// back in field cells, but its SDL_WarpMouse (as of 1.2.60) takes window pixels: a
-// warp to cell (100, 50) lands on cell (33, 16), and the stick's pen, which the pointer
-// follows, runs off into the top-left corner. Where that layer runs, the warp goes to
+// back in field cells, but its SDL_WarpMouse takes window pixels: in a scaled window the
+// pointer lands short of the cell it was sent to, towards the top-left corner, and the
+// stick's pen, which the pointer follows, runs off into that corner. Where that layer runs, the warp goes to
 // SDL 2 itself, through the scaling renderer's own mapping from cells to window pixels.
 struct sdl2_window;
 struct sdl2_renderer;

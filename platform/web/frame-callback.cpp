@@ -2,7 +2,7 @@
 //
 // The browser owns the loop: the page stays responsive only if every frame returns
 // to it. The frame loop's own body runs from the browser's animation-frame callback,
-// and the flip only presents; see the README for what the other way, the program's
+// and the flip only presents; docs/browser.md tells what the other way, the program's
 // own loop suspended at each flip, costs.
 //
 // The browser calls back at the display's refresh, which may be 60, 120 or 144 Hz or

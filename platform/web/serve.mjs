@@ -81,7 +81,7 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
   try {
     statSync(join(folder, 'index.html'));
   } catch {
-    console.error(`serve: no ${join(folder, 'index.html')}; build it with make web`);
+    console.error(`serve: no ${join(folder, 'index.html')}; build it with make build-web`);
     process.exit(1);
   }
   pageServe(folder, port).then(server => {
