@@ -5,6 +5,7 @@
 
 #include "emitter.h"
 #include "eventhandler.h"
+#include "gp2xbuttons.h"
 #include "gp2xkeyboard.h"
 #include "gp2xstick.h"
 #include "pen.h"

@@ -268,43 +268,8 @@ void sandbox_display_update()
 
 // --- the pointer ---
 
-namespace {
-
-// On a desktop, the SDL 1.2 compatibility layer over SDL 2 can show the surface scaled
-// up in a larger window (scripts/run asks for three times). It hands pointer events
-// back in field cells, but its SDL_WarpMouse takes window pixels: in a scaled window the
-// pointer lands short of the cell it was sent to, towards the top-left corner, and the
-// stick's pen, which the pointer follows, runs off into that corner. Where that layer runs, the warp goes to
-// SDL 2 itself, through the scaling renderer's own mapping from cells to window pixels.
-struct sdl2_window;
-struct sdl2_renderer;
-
-struct sdl2_pointer_calls {
-    sdl2_window *(*window_get)();
-    sdl2_renderer *(*renderer_get)(sdl2_window *);
-    void (*logical_to_window)(sdl2_renderer *, float, float, int *, int *);
-    void (*warp)(sdl2_window *, int, int);
-};
-
-// Null unless this process runs on the compatibility layer over SDL 2.
-const sdl2_pointer_calls *sdl2_pointer_calls_get()
-{
-    static sdl2_pointer_calls calls;
-    static bool resolved;
-    static bool available;
-    if (!resolved) {
-        resolved = true;
-        void *const sdl2 = sdl2_library_get();
-        available = sdl2 != nullptr && library_symbol_get(RTLD_DEFAULT, "SDL12COMPAT_GetWindow", calls.window_get) &&
-                    library_symbol_get(sdl2, "SDL_GetRenderer", calls.renderer_get) &&
-                    library_symbol_get(sdl2, "SDL_RenderLogicalToWindow", calls.logical_to_window) &&
-                    library_symbol_get(sdl2, "SDL_WarpMouseInWindow", calls.warp);
-    }
-    return available ? &calls : nullptr;
-}
-
-}  // namespace
-
+// Where the compatibility layer over SDL 2 shows the field in a scaled window, the warp
+// goes through SDL 2 (sdl2.h); elsewhere SDL 1.2's own warp takes field cells.
 void screen_pointer_warp(std::uint16_t x, std::uint16_t y)
 {
     // The pointer belongs to whichever window has the focus: a warp now would pull it
@@ -312,16 +277,7 @@ void screen_pointer_warp(std::uint16_t x, std::uint16_t y)
     if (!screen_input_focus_flag) {
         return;
     }
-    const sdl2_pointer_calls *const sdl2 = sdl2_pointer_calls_get();
-    sdl2_window *const window = sdl2 != nullptr ? sdl2->window_get() : nullptr;
-    sdl2_renderer *const renderer = window != nullptr ? sdl2->renderer_get(window) : nullptr;
-    if (renderer == nullptr) {
+    if (!sdl2_pointer_warp(x, y)) {
         SDL_WarpMouse(x, y);
-        return;
     }
-    // The cell's centre, so that the pixel's way back to a cell cannot round into a neighbour.
-    int window_x = 0;
-    int window_y = 0;
-    sdl2->logical_to_window(renderer, x + 0.5f, y + 0.5f, &window_x, &window_y);
-    sdl2->warp(window, window_x, window_y);
 }

@@ -8,6 +8,7 @@
 #include "display.h"
 #include "eventqueue.h"
 #include "gamepad.h"
+#include "gp2xbuttons.h"
 #include "main.h"
 #include "pen.h"
 
@@ -53,16 +54,6 @@ void eventhandler_joybutton_map_load(const eventhandler_map_entry *map, int coun
     for (int i = 0; i < count; ++i) {
         map_joybutton[map[i].code] = map[i].action_ptr;
     }
-}
-
-SDL_Event joybutton_event_cons(std::uint8_t button, bool pressed)
-{
-    SDL_Event event = {};
-    event.jbutton.type = pressed ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    event.jbutton.which = 0;
-    event.jbutton.button = button;
-    event.jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
-    return event;
 }
 
 void eventhandler_joybutton_dispatch(const SDL_Event *event_ptr, joybutton_source source)
@@ -133,13 +124,8 @@ static void eventhandler_event_dispatch(const SDL_Event *event_ptr)
     switch (event_ptr->type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        // SDL 1.2 delivers only symbols 0..322; anything else is no key of ours. The
-        // field is read as the 32-bit word it is: SDLKey only names values up to 511,
-        // so loading a larger symbol through the enumeration would be undefined.
-        std::int32_t key_symbol = 0;
-        static_assert(sizeof event_ptr->key.keysym.sym == sizeof key_symbol);
-        std::memcpy(&key_symbol, &event_ptr->key.keysym.sym, sizeof key_symbol);
-        if (key_symbol >= 0 && key_symbol < KEY_SYMBOLS_MAX) {
+        const std::int32_t key_symbol = event_key_symbol_get(event_ptr);
+        if (key_symbol >= 0) {
             action_invoke(map_key[key_symbol], event_ptr);
         }
         break;

@@ -39,8 +39,6 @@ enum joybutton_source : std::uint8_t {
 // For each button number, the sources that hold it now.
 extern std::uint8_t joybutton_holders[JOYBUTTONS_MAX];
 
-// A handheld button event as SDL 1.2 delivers one: joystick 0, the button, its state.
-SDL_Event joybutton_event_cons(std::uint8_t button, bool pressed);
 // A press or release of a handheld button event's button by one source. The binding
 // hears the press of the first source to hold the button and the release of the last
 // one to let go; the presses and releases between them, and a release of a button the

@@ -17,15 +17,6 @@ constexpr std::int32_t SUMMARY_KEYS_END = SDLK_LAST;
 constexpr std::int32_t SUMMARY_JOYBUTTONS_END = SUMMARY_KEYS_END + 256;
 constexpr std::int32_t SUMMARY_POINTER_BUTTONS_END = SUMMARY_JOYBUTTONS_END + EVENT_QUEUE_POINTER_BUTTONS_MAX;
 
-// The key symbol as the 32-bit word SDL stores, or -1 for one outside the key table.
-std::int32_t key_symbol_get(const SDL_Event *event_ptr)
-{
-    std::int32_t symbol = 0;
-    static_assert(sizeof event_ptr->key.keysym.sym == sizeof symbol);
-    std::memcpy(&symbol, &event_ptr->key.keysym.sym, sizeof symbol);
-    return symbol >= 0 && symbol < SDLK_LAST ? symbol : -1;
-}
-
 // The event, once the queue is full, as its mark in the summary.
 void event_queue_summary_add(const SDL_Event *event_ptr)
 {
@@ -38,7 +29,7 @@ void event_queue_summary_add(const SDL_Event *event_ptr)
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         // Keys outside the table do nothing, released or not.
-        const std::int32_t symbol = key_symbol_get(event_ptr);
+        const std::int32_t symbol = event_key_symbol_get(event_ptr);
         if (symbol >= 0) {
             event_queue.key_released[symbol] = released;
         }
@@ -148,6 +139,14 @@ bool event_queue_summary_take(SDL_Event *event_dst)
 }
 
 }  // namespace
+
+std::int32_t event_key_symbol_get(const SDL_Event *event_ptr)
+{
+    std::int32_t symbol = 0;
+    static_assert(sizeof event_ptr->key.keysym.sym == sizeof symbol);
+    std::memcpy(&symbol, &event_ptr->key.keysym.sym, sizeof symbol);
+    return symbol >= 0 && symbol < SDLK_LAST ? symbol : -1;
+}
 
 void event_queue_init()
 {

@@ -49,6 +49,11 @@ struct event_queue_record {
 
 extern event_queue_record event_queue;
 
+// A key event's symbol, or -1 for one outside SDL 1.2's symbols 0..322, which no key of
+// the program's has. The field is read as the 32-bit word it is: SDLKey only names
+// values up to 511, so loading a larger symbol through the enumeration would be undefined.
+std::int32_t event_key_symbol_get(const SDL_Event *event_ptr);
+
 // Empties the queue and hands SDL the filter; start-up and every reset call it.
 void event_queue_init();
 // SDL's filter: 0 for the events it keeps, 1 for the kinds it leaves to SDL's queue.

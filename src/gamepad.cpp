@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "eventhandler.h"
 #include "sdl2.h"
 
 gamepad_record gamepad;
@@ -162,35 +161,6 @@ int held_update(std::uint32_t held, SDL_Event *events_dst)
     return count;
 }
 
-// --- SDL 2 beneath ---
-
-constexpr std::uint32_t SDL2_INIT_GAMECONTROLLER = 0x2000u;
-
-bool sdl2_started;
-
-// Whether SDL 2 has a game controller open. The program opens nothing through SDL 2
-// itself, so one that is open is joystick 0, opened by the compatibility layer in its
-// game-controller mode.
-bool sdl2_controller_open_test()
-{
-    void *const sdl2 = sdl2_library_get();
-    int (*devices_count)() = nullptr;
-    std::int32_t (*instance_get)(int) = nullptr;
-    void *(*controller_get)(std::int32_t) = nullptr;
-    if (sdl2 == nullptr || !library_symbol_get(sdl2, "SDL_NumJoysticks", devices_count) ||
-        !library_symbol_get(sdl2, "SDL_JoystickGetDeviceInstanceID", instance_get) ||
-        !library_symbol_get(sdl2, "SDL_GameControllerFromInstanceID", controller_get)) {
-        return false;
-    }
-    const int devices = devices_count();
-    for (int device = 0; device < devices; ++device) {
-        if (controller_get(instance_get(device)) != nullptr) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 // In its game-controller mode the layer lists game controllers only: a joystick 0
@@ -199,31 +169,20 @@ bool sdl2_controller_open_test()
 // joystick it is, with its own buttons, whatever the mode asked for.
 void gamepad_sdl2_start()
 {
-    void *const sdl2 = sdl2_library_get();
-    int (*subsystem_init)(std::uint32_t) = nullptr;
-    int (*devices_count)() = nullptr;
-    int (*controller_test)(int) = nullptr;
-    if (sdl2 == nullptr || !library_symbol_get(sdl2, "SDL_InitSubSystem", subsystem_init) ||
-        !library_symbol_get(sdl2, "SDL_NumJoysticks", devices_count) ||
-        !library_symbol_get(sdl2, "SDL_IsGameController", controller_test)) {
+    if (!sdl2_available_test()) {
         return;
     }
     // The standard layout is the one the game plays as the handheld; whatever the
     // player has set is left as it is.
     setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "1", 0);
-    sdl2_started = subsystem_init(SDL2_INIT_GAMECONTROLLER) == 0;
-    if (sdl2_started && devices_count() > 0 && controller_test(0) == 0) {
+    if (sdl2_controllers_start() && sdl2_first_joystick_plain_test()) {
         setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "0", 1);
     }
 }
 
 void gamepad_sdl2_stop()
 {
-    void (*subsystem_quit)(std::uint32_t) = nullptr;
-    if (sdl2_started && library_symbol_get(sdl2_library_get(), "SDL_QuitSubSystem", subsystem_quit)) {
-        subsystem_quit(SDL2_INIT_GAMECONTROLLER);
-    }
-    sdl2_started = false;
+    sdl2_controllers_stop();
 }
 
 // The layer shows a game controller with the standard layout's buttons and axes and

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "gp2xkeyboard.h"
+#include "gp2xbuttons.h"
 
 // The standard controller layout, as SDL 2 numbers it and the SDL 1.2 compatibility
 // layer passes it on as joystick 0's buttons and axes.

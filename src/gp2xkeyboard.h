@@ -3,33 +3,7 @@
 #include <cstdint>
 
 #include "action.h"
-
-// The handheld's stick and buttons, as the numbers of joystick 0's buttons; each
-// diagonal of the stick is a button of its own.
-enum gp2x_button : std::uint8_t {
-    GP2X_BUTTON_UP,
-    GP2X_BUTTON_UP_LEFT,
-    GP2X_BUTTON_LEFT,
-    GP2X_BUTTON_DOWN_LEFT,
-    GP2X_BUTTON_DOWN,
-    GP2X_BUTTON_DOWN_RIGHT,
-    GP2X_BUTTON_RIGHT,
-    GP2X_BUTTON_UP_RIGHT,
-    GP2X_BUTTON_START,
-    GP2X_BUTTON_SELECT,
-    GP2X_BUTTON_L,
-    GP2X_BUTTON_R,
-    GP2X_BUTTON_A,
-    GP2X_BUTTON_B,
-    GP2X_BUTTON_X,
-    GP2X_BUTTON_Y,
-    GP2X_BUTTON_VOLUME_UP,
-    GP2X_BUTTON_VOLUME_DOWN,
-    GP2X_BUTTON_CLICK,
-};
-
-constexpr int GP2X_BUTTONS_MAX = 19;
-static_assert(GP2X_BUTTON_CLICK + 1 == GP2X_BUTTONS_MAX);
+#include "gp2xbuttons.h"
 
 // Presses and releases one joystick button as its key goes down and up.
 struct gp2x_keyboard_action : action {

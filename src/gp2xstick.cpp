@@ -3,7 +3,7 @@
 
 #include "display.h"
 #include "eventhandler.h"
-#include "gp2xkeyboard.h"
+#include "gp2xbuttons.h"
 #include "pen.h"
 
 std::uint32_t stick_direction;

@@ -15,28 +15,32 @@ const element *const element_salt_ptr = &elements[ELEMENT_SALT];
 namespace {
 
 struct element_row {
+    const char *name;
     std::uint8_t r, g, b;
     std::int32_t weight;
     prob resistance;
     std::uint8_t active_flag, mobile_flag, fall_flag, float_flag;
 };
 
+// name: what the player calls it, in the page's palette and the window's caption; the
+// other pictures of the field (the icons) take its colour through data/catalogue.cmake,
+// which reads these rows. r, g, b: its colour on the screen, mapped into the surface's format.
 // weight: compared, times the direction sign, when one particle tries to displace another.
 // resistance: chance that a particle of the element refuses to be displaced.
 // active: has rules; mobile: moves and can be displaced; fall: sinks (else rises);
 // float: never starts a move of its own.
 constexpr element_row element_rows[ELEMENTS_MAX] = {
-    //                        r    g    b  weight  resistance      active mobile fall float
-    /* nothing    */        {  0,   0,   0,   50,  prob_cons(0, 1),   0,    1,    0,    1},
-    /* wall       */        {100, 100, 100,  255,  PROB_CERTAIN,      0,    0,    0,    1},
-    /* sand       */        {255, 230, 127,   80,  PROB_CERTAIN,      0,    1,    1,    0},
-    /* water      */        {  0,  50, 255,   70,  prob_cons(3, 4),   0,    1,    1,    0},
-    /* oil        */        {130,  70,   0,   60,  prob_cons(7, 8),   0,    1,    1,    0},
-    /* salt       */        {255, 255, 255,   80,  PROB_CERTAIN,      1,    1,    1,    0},
-    /* salt water */        {  0,  25, 160,   70,  prob_cons(3, 4),   1,    1,    1,    0},
-    /* steam      */        { 85,  85, 255,   40,  prob_cons(0, 1),   1,    1,    0,    0},
-    /* plant      */        { 32, 204,  32,  255,  PROB_CERTAIN,      1,    0,    0,    1},
-    /* fire       */        {247,  63,  63,   30,  prob_cons(0, 1),   1,    1,    0,    0},
+    // name          r    g    b  weight  resistance      active mobile fall float
+    {"nothing",      0,   0,   0,   50,  prob_cons(0, 1),   0,    1,    0,    1},
+    {"wall",       100, 100, 100,  255,  PROB_CERTAIN,      0,    0,    0,    1},
+    {"sand",       255, 230, 127,   80,  PROB_CERTAIN,      0,    1,    1,    0},
+    {"water",        0,  50, 255,   70,  prob_cons(3, 4),   0,    1,    1,    0},
+    {"oil",        130,  70,   0,   60,  prob_cons(7, 8),   0,    1,    1,    0},
+    {"salt",       255, 255, 255,   80,  PROB_CERTAIN,      1,    1,    1,    0},
+    {"salt water",   0,  25, 160,   70,  prob_cons(3, 4),   1,    1,    1,    0},
+    {"steam",       85,  85, 255,   40,  prob_cons(0, 1),   1,    1,    0,    0},
+    {"plant",       32, 204,  32,  255,  PROB_CERTAIN,      1,    0,    0,    1},
+    {"fire",       247,  63,  63,   30,  prob_cons(0, 1),   1,    1,    0,    0},
 };
 
 static_assert(element_rows[ELEMENT_SALT_WATER].weight == element_rows[ELEMENT_WATER].weight &&
@@ -90,6 +94,7 @@ void catalogue_build(const SDL_PixelFormat *format)
         record.mobile_flag = row.mobile_flag;
         record.fall_flag = row.fall_flag;
         record.float_flag = row.float_flag;
+        record.name = row.name;
     }
     for (const rule_row &rule : rule_rows) {
         const std::uint32_t first = rule.neighbour == EVERY_NEIGHBOUR ? 0 : rule.neighbour;

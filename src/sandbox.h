@@ -79,6 +79,7 @@ struct element {
     std::uint8_t fall_flag;     // sinks (direction sign +1); clear: rises (-1)
     std::uint8_t float_flag;    // never starts a move of its own
     transformation transformations[ELEMENTS_MAX];  // entry i: the rule for a neighbour of element i
+    const char *name;           // what the player calls it: the palette's and the caption's word
 };
 
 extern element elements[ELEMENTS_MAX];

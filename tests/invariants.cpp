@@ -12,7 +12,7 @@
 #include "eventhandler.h"
 #include "fpscounter.h"
 #include "gamepad.h"
-#include "gp2xkeyboard.h"
+#include "gp2xbuttons.h"
 #include "gp2xstick.h"
 #include "main.h"
 #include "particle-counter.h"

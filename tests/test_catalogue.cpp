@@ -1,10 +1,16 @@
 // test_catalogue.cpp: the element records, their rules, the handles, the walk over the table and the particle getters.
 #include "support.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
+#include <string>
 
 #include <SDL.h>
 
+#include "catalogue-read.h"
+#include "e2e/colour-map.h"
 #include "step_draws.h"
 
 namespace {
@@ -103,6 +109,7 @@ TEST_F(CatalogueTest, EveryRecordMatchesTheElementTable)
         const element_case &c = element_cases[i];
         const element &record = elements[i];
         SCOPED_TRACE(c.name);
+        EXPECT_STREQ(record.name, c.name);
         EXPECT_EQ(record.color, static_cast<std::uint16_t>(SDL_MapRGB(format, c.r, c.g, c.b)));
         EXPECT_EQ(record.color, rgb565(c.r, c.g, c.b));
         EXPECT_EQ(record.weight, c.weight);
@@ -129,6 +136,44 @@ TEST_F(CatalogueTest, ColoursAreMappedThroughTheSurfacesOwnFormat)
     EXPECT_EQ(elements[ELEMENT_SALT].color, 0x7fff);
     EXPECT_NE(elements[ELEMENT_SAND].color, rgb565(255, 230, 127));
     SDL_FreeSurface(bgr555);
+}
+
+// The build reads names and colours from the catalogue's rows for the pictures it makes
+// (cmake/catalogue.cmake); what it reads is what the program holds.
+TEST_F(CatalogueTest, TheBuildReadsTheProgramsOwnNamesAndColours)
+{
+    const SDL_PixelFormat *const format = SDL_GetVideoSurface()->format;
+    ASSERT_EQ(std::size(catalogue_read), static_cast<std::size_t>(ELEMENTS_MAX)) << "the build read another number of rows";
+    for (std::uint32_t i = 0; i < ELEMENTS_MAX; ++i) {
+        const catalogue_read_row &row = catalogue_read[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_STREQ(row.name, elements[i].name);
+        unsigned r = 0, g = 0, b = 0;
+        ASSERT_EQ(std::sscanf(row.colour, "#%2x%2x%2x", &r, &g, &b), 3) << row.colour;
+        EXPECT_EQ(elements[i].color, static_cast<std::uint16_t>(SDL_MapRGB(format, static_cast<std::uint8_t>(r),
+                                                                           static_cast<std::uint8_t>(g),
+                                                                           static_cast<std::uint8_t>(b))));
+    }
+}
+
+// The desktop test's colour map is written from the records, so a change to the catalogue
+// reaches it with no copy to edit.
+TEST_F(CatalogueTest, TheDesktopTestsColourMapFollowsTheCatalogue)
+{
+    elements[ELEMENT_SAND].name = "grit";
+    elements[ELEMENT_SAND].color = 0x1234;
+    char *text = nullptr;
+    std::size_t size = 0;
+    std::FILE *const output = open_memstream(&text, &size);
+    ASSERT_NE(output, nullptr);
+    colour_map_print(output, SDL_GetVideoSurface()->format);
+    std::fclose(output);
+    const std::string map(text, size);
+    std::free(text);
+    EXPECT_EQ(map.substr(0, map.find('\n')), "masks 0xf800 0x07e0 0x001f");
+    EXPECT_NE(map.find("\n0x1234 grit\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("\n0x00d4 salt water\n"), std::string::npos) << map;
+    EXPECT_EQ(std::count(map.begin(), map.end(), '\n'), ELEMENTS_MAX + 1) << map;
 }
 
 TEST_F(CatalogueTest, EveryRuleEntryMatchesTheRuleTable)

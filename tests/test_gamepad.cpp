@@ -10,7 +10,7 @@
 
 #include "display.h"
 #include "gamepad.h"
-#include "gp2xkeyboard.h"
+#include "gp2xbuttons.h"
 #include "gp2xstick.h"
 #include "pen.h"
 

@@ -8,7 +8,7 @@
 #include <SDL.h>
 
 #include "gamepad.h"
-#include "gp2xkeyboard.h"
+#include "gp2xbuttons.h"
 #include "gp2xstick.h"
 #include "main.h"
 #include "pen.h"

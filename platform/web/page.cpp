@@ -39,14 +39,24 @@ void web_caption_set(const char *title)
 
 // --- what the page reads between frames to show it (web.h); kept in the module by name
 
-EMSCRIPTEN_KEEPALIVE int web_paint_element_index_get()
+EMSCRIPTEN_KEEPALIVE int web_elements_count_get()
 {
-    return static_cast<int>(pen.paint_element - elements);
+    return ELEMENTS_MAX;
+}
+
+EMSCRIPTEN_KEEPALIVE const char *web_element_name_get(int index)
+{
+    return index >= 0 && index < ELEMENTS_MAX ? elements[index].name : nullptr;
 }
 
 EMSCRIPTEN_KEEPALIVE int web_element_color_get(int index)
 {
     return index >= 0 && index < ELEMENTS_MAX ? elements[index].color : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_paint_element_index_get()
+{
+    return static_cast<int>(pen.paint_element - elements);
 }
 
 EMSCRIPTEN_KEEPALIVE int web_pen_x_get()

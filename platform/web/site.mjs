@@ -1,5 +1,5 @@
-// site.mjs: puts the page beside the linked module: its files, its icons, and the service
-// worker with the list of every file and a cache name made of their contents' hash.
+// site.mjs: puts the page beside the linked module and its icons: the page's files, and the
+// service worker with the list of every file and a cache name made of their contents' hash.
 //
 //     node platform/web/site.mjs PAGE_FOLDER SITE_FOLDER
 //
@@ -10,8 +10,6 @@ import { createHash } from 'node:crypto';
 import { copyFileSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-
-import { ICONS, iconDraw } from './icon.mjs';
 
 // The page's own files, copied as they are; sw.js is written from its template.
 export const PAGE_FILES = ['index.html', 'page.js', 'page.css', 'manifest.webmanifest'];
@@ -32,7 +30,6 @@ export function siteStamp(site, template) {
 
 export function siteBuild(page, site) {
   for (const name of PAGE_FILES) copyFileSync(join(page, name), join(site, name));
-  for (const [name, size, maskable] of ICONS) writeFileSync(join(site, name), iconDraw(size, maskable));
   return siteStamp(site, readFileSync(join(page, WORKER), 'utf8'));
 }
 

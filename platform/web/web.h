@@ -32,10 +32,13 @@ void web_pointer_button_post(int button, int down, int x, int y);
 // --- the program's state, read by the page between frames to show it (page.cpp)
 
 extern "C" {
-// The pen's paint element as its index in the catalogue, and an element's colour in
-// the video surface's format (0 for an index outside the catalogue).
-int web_paint_element_index_get();
+// The catalogue: its number of elements, and an element's name and colour in the video
+// surface's format (null and 0 for an index outside it); and the pen's paint element as
+// its index in it.
+int web_elements_count_get();
+const char *web_element_name_get(int index);
 int web_element_color_get(int index);
+int web_paint_element_index_get();
 // The pen's cell and radius.
 int web_pen_x_get();
 int web_pen_y_get();

@@ -5,13 +5,9 @@
 
 #include <SDL.h>
 
+#include "colour-map.h"
 #include "display.h"
 #include "sandbox.h"
-
-// The element names, in catalogue order, as the desktop test knows them.
-constexpr const char *element_names[ELEMENTS_MAX] = {
-    "nothing", "wall", "sand", "water", "oil", "salt", "salt_water", "steam", "plant", "fire",
-};
 
 int main()
 {
@@ -30,12 +26,7 @@ int main()
     }
     sandbox_display_init(surface, FIELD_WIDTH, FIELD_HEIGHT);
     sandbox_init(surface->format);
-    const SDL_PixelFormat *const format = surface->format;
-    std::printf("masks 0x%04x 0x%04x 0x%04x\n", static_cast<unsigned>(format->Rmask),
-                static_cast<unsigned>(format->Gmask), static_cast<unsigned>(format->Bmask));
-    for (int i = 0; i < ELEMENTS_MAX; ++i) {
-        std::printf("%s 0x%04x\n", element_names[i], static_cast<unsigned>(elements[i].color));
-    }
+    colour_map_print(stdout, surface->format);
     SDL_Quit();
     return 0;
 }

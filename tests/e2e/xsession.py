@@ -10,11 +10,10 @@ import ctypes
 import os
 import select
 import signal
-import struct
 import subprocess
 import time
-import zlib
 
+from PIL import Image
 from Xlib import X, Xatom
 from Xlib import display as xdisplay
 from Xlib.protocol import event as xevent
@@ -174,7 +173,7 @@ def load_palette(colours_tool):
     palette = {}
     for line in lines[1:]:
         if line:
-            name, value = line.split()
+            value, name = line.split(" ", 1)
             palette[name] = tuple(_expand(int(value, 16), mask) for mask in masks)
     return palette
 
@@ -253,22 +252,8 @@ class Frame:
         return True
 
     def save_png(self, path):
-        raw = bytearray()
-        stride = self.width * 4
-        for y in range(self.height):
-            row = self.pixels[y * stride:(y + 1) * stride]
-            rgb = bytearray(self.width * 3)
-            rgb[0::3], rgb[1::3], rgb[2::3] = row[2::4], row[1::4], row[0::4]
-            raw += b"\0" + rgb
-
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
-        with open(path, "wb") as png:
-            png.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-                      + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+        # The X server's pixels are 32 bits, bytes B, G, R and one unused.
+        Image.frombuffer("RGB", (self.width, self.height), self.pixels, "raw", "BGRX", 0, 1).save(path)
 
 
 # --- the game's window ---

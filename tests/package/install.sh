@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # install.sh: the game as `make build` and `make install` make it, from a fresh build folder.
 #   - `make build` (what `make run` builds) builds the game and nothing of the tests;
-#   - `make install DESTDIR=...` writes exactly the expected files, the icons at their sizes;
+#   - `make install DESTDIR=...` writes exactly the expected files, the icons the SVG's
+#     picture at their sizes;
 #   - the installed command starts the game headless, and SIGINT ends it with status 0;
 #   - the desktop entry, the AppStream entry and the manual pass their validators, and
 #     carry VERSION;
@@ -53,13 +54,13 @@ share/man/man6/grittle.6
 share/metainfo/example.grittle.Grittle.metainfo.xml"
 installed=$(cd "$root$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 check "make install wrote exactly the game's files under $prefix" test "$installed" = "$expected"
+icons=()
 for icon in "$root$prefix"/share/icons/hicolor/*x*/apps/grittle.png; do
   size=$(basename "$(dirname "$(dirname "$icon")")")
-  # A PNG's width and height are the big-endian words at bytes 16 and 20.
-  read -r width height < <(od -An -tu1 -j16 -N8 "$icon" |
-    awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }')
-  check "the $size icon is ${width}x$height" test "$size" = "${width}x$height"
+  icons+=("${size%x*}=$icon")
 done
+check "every icon is the installed SVG's picture at its size" \
+  "$source/tests/icons.py" "$root$prefix/share/icons/hicolor/scalable/apps/grittle.svg" "${icons[@]}"
 
 check "the installed command starts the game" \
   headless_run_check 3 "$work/installed" "$root$prefix/games/grittle"

@@ -16,17 +16,17 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 
+import pngjs from 'pngjs';
+
 import { pageServe } from '../../platform/web/serve.mjs';
 import { siteStamp } from '../../platform/web/site.mjs';
 import { Failure, browserLaunch, chromiumFind } from './chromium.mjs';
-import { pngDecode } from './png.mjs';
 import { VIEWPORTS } from './viewports.mjs';
 
 const FIELD_WIDTH = 320;
 const FIELD_HEIGHT = 240;
 const SCALE = 3;              // the field's cells on a desktop page, in CSS pixels
 const PEN_RADIUS = 2;         // the pen's radius at start-up
-const ELEMENT_NAMES = ['nothing', 'wall', 'sand', 'water', 'oil', 'salt', 'salt water', 'steam', 'plant', 'fire'];
 const UNKNOWN = 255;
 // The emitters: element and centre column; each pours into columns centre - 2 .. centre + 1.
 const EMITTERS = [['sand', 64], ['water', 128], ['oil', 192], ['salt', 256]];
@@ -86,14 +86,15 @@ class Frame {
   // The picture, or the part of it in crop ({ x, y, width, height } in its pixels).
   constructor(png, palette, crop = null) {
     this.png = png;
-    const picture = pngDecode(png);
+    this.palette = palette;
+    const picture = pngjs.PNG.sync.read(png);
     const { width, height } = crop || picture;
-    let { rgba } = picture;
+    let rgba = new Uint8Array(picture.data.buffer, picture.data.byteOffset, picture.data.length);
     if (crop) {
       rgba = new Uint8Array(width * height * 4);
       for (let y = 0; y < height; ++y) {
         const from = ((crop.y + y) * picture.width + crop.x) * 4;
-        rgba.set(picture.rgba.subarray(from, from + width * 4), y * width * 4);
+        rgba.set(picture.data.subarray(from, from + width * 4), y * width * 4);
       }
     }
     this.width = width;
@@ -112,7 +113,7 @@ class Frame {
 
   // The cells of the named element inside the box (inclusive corners), as cell numbers.
   where(name, x0 = 0, y0 = 0, x1 = FIELD_WIDTH - 1, y1 = FIELD_HEIGHT - 1) {
-    const index = ELEMENT_NAMES.indexOf(name);
+    const index = this.palette.index(name);
     const cells = new Set();
     for (let y = Math.max(0, y0); y <= Math.min(y1, FIELD_HEIGHT - 1); ++y) {
       for (let x = Math.max(0, x0); x <= Math.min(x1, FIELD_WIDTH - 1); ++x) {
@@ -128,7 +129,7 @@ class Frame {
 
   name(x, y) {
     const index = this.cells[y * FIELD_WIDTH + x];
-    return index === UNKNOWN ? 'unknown' : ELEMENT_NAMES[index];
+    return index === UNKNOWN ? 'unknown' : this.palette.names[index];
   }
 
   // True when every cell is a block of identical pixels: square, unblurred cells.
@@ -147,10 +148,12 @@ class Frame {
   }
 }
 
-// The game's own element colours (its surface's RGB565 values), widened to 8 bits a
-// channel as the page shows them; a pixel is the element it is nearest to, if near.
+// The game's own elements, as its catalogue names them and colours them (its surface's
+// RGB565 values, widened to 8 bits a channel as the page shows them); a pixel is the
+// element it is nearest to, if near.
 class Palette {
-  constructor(colours565) {
+  constructor(names, colours565) {
+    this.names = names;
     this.colours = colours565.map(c => {
       const r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
       return [(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)];
@@ -170,8 +173,15 @@ class Palette {
     return best;
   }
 
+  // An element's index by its name; an unknown name is the test's own mistake.
+  index(name) {
+    const index = this.names.indexOf(name);
+    if (index < 0) throw new Error(`no element "${name}" in the catalogue ${this.names}`);
+    return index;
+  }
+
   css(name) {
-    const [r, g, b] = this.colours[ELEMENT_NAMES.indexOf(name)];
+    const [r, g, b] = this.colours[this.index(name)];
     return `rgb(${r}, ${g}, ${b})`;
   }
 }
@@ -208,9 +218,13 @@ class Session {
     await this.page.waitForFunction(() => document.body.dataset.state === 'running',
       { timeout: WAIT_SECONDS * 1000 });
     this.loadedAt = Date.now();
-    const colours = await this.page.evaluate(names => names.map((_, i) => Module._web_element_color_get(i)),
-      ELEMENT_NAMES);
-    this.palette = new Palette(colours);
+    const { names, colours } = await this.page.evaluate(() => {
+      const count = Module._web_elements_count_get();
+      const indices = Array.from({ length: count }, (_, i) => i);
+      return { names: indices.map(i => Module.UTF8ToString(Module._web_element_name_get(i))),
+        colours: indices.map(i => Module._web_element_color_get(i)) };
+    });
+    this.palette = new Palette(names, colours);
     // The field is read from screenshots as the program draws it: the pen's outline over it
     // is still drawn, on its canvas, but not shown.
     await this.outlineShow(false);
@@ -392,9 +406,9 @@ class Session {
 
   // The program paints the element, and the palette marks its swatch, in its colour.
   async paintElementIs(name) {
-    const index = ELEMENT_NAMES.indexOf(name);
+    const index = this.palette.index(name);
     await this.programWait(`the program's paint element, after choosing ${name}`,
-      state => (state.paint === index ? null : `it paints ${ELEMENT_NAMES[state.paint]}`));
+      state => (state.paint === index ? null : `it paints ${this.palette.names[state.paint]}`));
     const marked = await this.page.$$eval('#palette button', nodes => nodes.map(node => ({
       pressed: node.getAttribute('aria-pressed'), name: node.textContent, colour: getComputedStyle(node.firstChild).backgroundColor,
     })));
@@ -406,7 +420,7 @@ class Session {
   }
 
   async swatch(name, { tap = false } = {}) {
-    await this.buttonUse(`#palette button:nth-child(${ELEMENT_NAMES.indexOf(name) + 1})`, { tap });
+    await this.buttonUse(`#palette button:nth-child(${this.palette.index(name) + 1})`, { tap });
   }
 
   // The pen's outline as drawn on its canvas: the centre and radius of its circle, in cells.
@@ -735,7 +749,8 @@ async function checkPointerReleasedInAnotherTab(session) {
 async function checkPalette(session) {
   await session.press('Space');
   session.walls = new Set();
-  const order = ['wall', 'nothing', 'sand', 'water', 'oil', 'salt', 'salt water', 'steam', 'plant', 'fire'];
+  // Wall first, then nothing over it, then every other element of the catalogue.
+  const order = ['wall', 'nothing', ...session.palette.names.filter(name => name !== 'wall' && name !== 'nothing')];
   for (const [i, name] of order.entries()) {
     await session.swatch(name);
     await session.paintElementIs(name);
@@ -756,7 +771,7 @@ async function checkPalette(session) {
   // The number keys pick the element of their place in the palette.
   for (const digit of [7, 3, 8, 0, 9, 1]) {
     await session.press(`Digit${digit}`);
-    await session.paintElementIs(ELEMENT_NAMES[digit]);
+    await session.paintElementIs(session.palette.names[digit]);
   }
   await session.press('Space');
 }
@@ -1148,6 +1163,41 @@ function viewportCheck(name, viewport) {
   return check;
 }
 
+// --- checks: the palette is the program's catalogue
+
+// Installed before the page loads: once the program has built its catalogue, and before the
+// page has read it, one element's name is written over in the program's own memory.
+function catalogueRenameInstall() {
+  let module;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get: () => module,
+    set(value) {
+      module = value;
+      const present = value.grittlePresent;
+      value.grittlePresent = function (pixels) {
+        if (!module.grittleRenamed) {
+          module.grittleRenamed = true;
+          const at = module._web_element_name_get(2);
+          [...'grit'].forEach((letter, i) => { module.HEAPU8[at + i] = letter.charCodeAt(0); });
+        }
+        return present.call(this, pixels);
+      };
+    },
+  });
+}
+
+// The palette and the readouts show the program's names, whatever they are.
+async function checkPaletteFollowsTheCatalogue(session) {
+  const names = await session.page.$$eval('#palette .name', nodes => nodes.map(node => node.textContent));
+  if (names[2] !== 'grit' || session.palette.names[2] !== 'grit') {
+    throw new Failure(`with the program's third element renamed "grit", the palette shows ${names}`);
+  }
+  await session.swatch('grit');
+  await session.paintElementIs('grit');
+  await session.textIs('#emitter-state', 'grit emitter on, flow 30 %');
+}
+
 // --- checks: without the network
 
 // The page and its service worker offline, through the protocol; each worker keeps it only while
@@ -1290,6 +1340,8 @@ const SESSIONS = [
   ['phone', { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
     [checkPhonePage, checkButtonNames, checkTouchDrag, checkMultiTouch, checkTouchButtons, checkEmitterButtons,
       checkClearButton, checkConsole]],
+  ['catalogue', { width: 1280, height: 960 }, [checkPaletteFollowsTheCatalogue, checkConsole],
+    { beforeLoad: catalogueRenameInstall }],
   // On a copy of the site of its own, served apart, in a browser context of its own.
   ['offline', { width: 1280, height: 800 }, [checkOffline, checkConsole], { ownSite: true }],
   // A display's animation frames come at its refresh: at 60 Hz with times that wander

@@ -171,10 +171,10 @@ TEST_F(WebSdlTest, TheVideoSurfaceIsRgb565OfTheFieldsSize)
     EXPECT_FALSE(SDL_MUSTLOCK(surface)) << "memory needs no lock";
     struct colour_case { Uint8 r, g, b; Uint32 expected; };
     constexpr colour_case colours[] = {
-        {0, 0, 0, 0x0000},          // nothing
-        {255, 255, 255, 0xffff},    // salt
-        {255, 230, 127, 0xff2f},    // sand: 31, 57, 15
-        {0, 50, 255, 0x019f},       // water: 0, 12, 31
+        {0, 0, 0, 0x0000},
+        {255, 255, 255, 0xffff},
+        {255, 228, 120, 0xff2f},    // 31, 57, 15: each channel's low bits dropped
+        {7, 51, 250, 0x019f},       // 0, 12, 31
     };
     for (const colour_case &c : colours) {
         EXPECT_EQ(SDL_MapRGB(surface->format, c.r, c.g, c.b), c.expected) << int(c.r) << "," << int(c.g) << "," << int(c.b);

@@ -19,9 +19,6 @@
   const endedText = byId('ended-text');
   const confirmDialog = byId('confirm');
 
-  // The paint elements in the catalogue's order: a digit key picks the element of its index.
-  const ELEMENT_NAMES = ['nothing', 'wall', 'sand', 'water', 'oil', 'salt', 'salt water', 'steam', 'plant', 'fire'];
-
   // SDL 1.2 symbols of the program's keys that the page presses itself.
   const SYMBOL_RETURN = 13;
   const SYMBOL_ELEMENT_PREVIOUS = 97;   // a
@@ -165,18 +162,29 @@
 
   // --- the palette and the readouts: what the program says after each frame
 
-  const palette = byId('palette');
-  const swatches = ELEMENT_NAMES.map((name, index) => {
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.setAttribute('aria-pressed', 'false');
-    button.title = `${name} (${index})`;
-    button.innerHTML = '<span class="swatch"></span><span class="name"></span>';
-    button.lastChild.textContent = name;
-    button.addEventListener('click', () => elementChoose(index));
-    palette.append(button);
-    return button;
-  });
+  // The program's catalogue, read once it runs: each element's name, and its colour as the
+  // field shows it. A digit key picks the element of its index.
+  let elementNames = [];
+  let swatches = [];
+
+  function paletteMake() {
+    const count = Module._web_elements_count_get();
+    elementNames = Array.from({ length: count }, (_, index) => Module.UTF8ToString(Module._web_element_name_get(index)));
+    const palette = byId('palette');
+    swatches = elementNames.map((name, index) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.setAttribute('aria-pressed', 'false');
+      button.title = `${name} (${index})`;
+      button.innerHTML = '<span class="swatch"></span><span class="name"></span>';
+      button.firstChild.style.background = cssColorFrom565(Module._web_element_color_get(index));
+      button.lastChild.textContent = name;
+      button.addEventListener('click', () => elementChoose(index));
+      palette.append(button);
+      return button;
+    });
+    fit();
+  }
 
   // Next-element presses posted since the program's last frame, less the previous-element ones:
   // the program takes them all in its next frame.
@@ -185,9 +193,10 @@
   // The program's own presses of next or previous element, the fewer way round the catalogue.
   function elementChoose(index) {
     if (!running) return;
-    const current = (Module._web_paint_element_index_get() + paintStepsPending + 10) % 10;
-    const forward = (index - current + 10) % 10;
-    const steps = forward <= 5 ? forward : forward - 10;
+    const count = elementNames.length;
+    const current = (((Module._web_paint_element_index_get() + paintStepsPending) % count) + count) % count;
+    const forward = (index - current + count) % count;
+    const steps = forward <= count / 2 ? forward : forward - count;
     for (let i = 0; i < Math.abs(steps); ++i) keyTap(steps > 0 ? SYMBOL_ELEMENT_NEXT : SYMBOL_ELEMENT_PREVIOUS);
     paintStepsPending += steps;
   }
@@ -209,7 +218,7 @@
 
   function readoutsShow() {
     const paint = Module._web_paint_element_index_get();
-    const name = ELEMENT_NAMES[paint] || '?';
+    const name = elementNames[paint] || '?';
     if (shown.paint !== paint) {
       shown.paint = paint;
       swatches.forEach((swatch, index) => swatch.setAttribute('aria-pressed', index === paint ? 'true' : 'false'));
@@ -305,7 +314,8 @@
     }
     if (/^Digit[0-9]$/.test(event.code)) {
       event.preventDefault();
-      if (down && !event.repeat) elementChoose(Number(event.code.slice(5)));
+      const index = Number(event.code.slice(5));
+      if (down && !event.repeat && index < elementNames.length) elementChoose(index);
       return true;
     }
     if (event.code === 'Enter') {
@@ -647,9 +657,7 @@
         document.body.dataset.state = 'running';
         // The frame-rate counter has its twenty frames by the first figures.
         figuresShownAt = performance.now();
-        swatches.forEach((swatch, index) => {
-          swatch.firstChild.style.background = cssColorFrom565(Module._web_element_color_get(index));
-        });
+        paletteMake();
       }
       paintStepsPending = 0;
       readoutsShow();
