@@ -22,9 +22,9 @@ struct element_row {
     std::uint8_t active_flag, mobile_flag, fall_flag, float_flag;
 };
 
-// name: what the player calls it, in the page's palette and the window's caption; the
-// other pictures of the field (the icons) take its colour through data/catalogue.cmake,
-// which reads these rows. r, g, b: its colour on the screen, mapped into the surface's format.
+// name: what the player calls it, in the page's palette and the window's caption.
+// r, g, b: its colour on the screen, mapped into the surface's format; the pictures the
+// build makes (the icons) take it through cmake/catalogue.cmake, which reads these rows.
 // weight: compared, times the direction sign, when one particle tries to displace another.
 // resistance: chance that a particle of the element refuses to be displaced.
 // active: has rules; mobile: moves and can be displaced; fall: sinks (else rises);
@@ -94,7 +94,6 @@ void catalogue_build(const SDL_PixelFormat *format)
         record.mobile_flag = row.mobile_flag;
         record.fall_flag = row.fall_flag;
         record.float_flag = row.float_flag;
-        record.name = row.name;
     }
     for (const rule_row &rule : rule_rows) {
         const std::uint32_t first = rule.neighbour == EVERY_NEIGHBOUR ? 0 : rule.neighbour;
@@ -107,6 +106,17 @@ void catalogue_build(const SDL_PixelFormat *format)
                 rule.random_order_flag};
         }
     }
+}
+
+// Compared as addresses, so that a pointer outside the table is caught without being
+// subtracted from one inside it.
+const char *sandbox_element_name_get(const element *element_ptr)
+{
+    const std::uintptr_t offset =
+        reinterpret_cast<std::uintptr_t>(element_ptr) - reinterpret_cast<std::uintptr_t>(elements);
+    const std::uintptr_t index = offset / sizeof(element);
+    assert(offset % sizeof(element) == 0 && index < ELEMENTS_MAX && "index < ELEMENTS_MAX");
+    return element_rows[index].name;
 }
 
 // ---- The walk through the catalogue, in index order

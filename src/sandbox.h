@@ -79,7 +79,6 @@ struct element {
     std::uint8_t fall_flag;     // sinks (direction sign +1); clear: rises (-1)
     std::uint8_t float_flag;    // never starts a move of its own
     transformation transformations[ELEMENTS_MAX];  // entry i: the rule for a neighbour of element i
-    const char *name;           // what the player calls it: the palette's and the caption's word
 };
 
 extern element elements[ELEMENTS_MAX];
@@ -90,6 +89,12 @@ extern const element *const element_sand_ptr;
 extern const element *const element_water_ptr;
 extern const element *const element_oil_ptr;
 extern const element *const element_salt_ptr;
+
+// What the player calls the element (the palette's and the caption's word), as the
+// catalogue's rows name it. The name is kept out of the record: the step indexes the
+// records' rule tables in its per-cell loops, and a record of another size costs the
+// 32-bit ARM targets several instructions a lookup.
+const char *sandbox_element_name_get(const element *element_ptr);
 
 const element *sandbox_element_first();
 const element *sandbox_element_last();

@@ -109,7 +109,7 @@ TEST_F(CatalogueTest, EveryRecordMatchesTheElementTable)
         const element_case &c = element_cases[i];
         const element &record = elements[i];
         SCOPED_TRACE(c.name);
-        EXPECT_STREQ(record.name, c.name);
+        EXPECT_STREQ(sandbox_element_name_get(&record), c.name);
         EXPECT_EQ(record.color, static_cast<std::uint16_t>(SDL_MapRGB(format, c.r, c.g, c.b)));
         EXPECT_EQ(record.color, rgb565(c.r, c.g, c.b));
         EXPECT_EQ(record.weight, c.weight);
@@ -147,7 +147,7 @@ TEST_F(CatalogueTest, TheBuildReadsTheProgramsOwnNamesAndColours)
     for (std::uint32_t i = 0; i < ELEMENTS_MAX; ++i) {
         const catalogue_read_row &row = catalogue_read[i];
         SCOPED_TRACE(row.name);
-        EXPECT_STREQ(row.name, elements[i].name);
+        EXPECT_STREQ(row.name, sandbox_element_name_get(&elements[i]));
         unsigned r = 0, g = 0, b = 0;
         ASSERT_EQ(std::sscanf(row.colour, "#%2x%2x%2x", &r, &g, &b), 3) << row.colour;
         EXPECT_EQ(elements[i].color, static_cast<std::uint16_t>(SDL_MapRGB(format, static_cast<std::uint8_t>(r),
@@ -160,7 +160,6 @@ TEST_F(CatalogueTest, TheBuildReadsTheProgramsOwnNamesAndColours)
 // reaches it with no copy to edit.
 TEST_F(CatalogueTest, TheDesktopTestsColourMapFollowsTheCatalogue)
 {
-    elements[ELEMENT_SAND].name = "grit";
     elements[ELEMENT_SAND].color = 0x1234;
     char *text = nullptr;
     std::size_t size = 0;
@@ -171,7 +170,7 @@ TEST_F(CatalogueTest, TheDesktopTestsColourMapFollowsTheCatalogue)
     const std::string map(text, size);
     std::free(text);
     EXPECT_EQ(map.substr(0, map.find('\n')), "masks 0xf800 0x07e0 0x001f");
-    EXPECT_NE(map.find("\n0x1234 grit\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("\n0x1234 sand\n"), std::string::npos) << map;
     EXPECT_NE(map.find("\n0x00d4 salt water\n"), std::string::npos) << map;
     EXPECT_EQ(std::count(map.begin(), map.end(), '\n'), ELEMENTS_MAX + 1) << map;
 }
@@ -302,4 +301,8 @@ TEST(CatalogueDeathTest, AnIndexBeyondTheTableStops)
     EXPECT_DEATH(particle_element_get(ten), report);
     EXPECT_DEATH(particle_weight_get(ten_with_flags), report);
     EXPECT_DEATH(particle_active_flag_get(largest), report);
+    const char *const name_report = "sandbox-catalogue\\.cpp:[0-9]+: .*sandbox_element_name_get.*Assertion";
+    static const element stranger = {};
+    EXPECT_DEATH(sandbox_element_name_get(&stranger), name_report);
+    EXPECT_DEATH(sandbox_element_name_get(elements + ELEMENTS_MAX), name_report);
 }

@@ -46,7 +46,7 @@ EMSCRIPTEN_KEEPALIVE int web_elements_count_get()
 
 EMSCRIPTEN_KEEPALIVE const char *web_element_name_get(int index)
 {
-    return index >= 0 && index < ELEMENTS_MAX ? elements[index].name : nullptr;
+    return index >= 0 && index < ELEMENTS_MAX ? sandbox_element_name_get(&elements[index]) : nullptr;
 }
 
 EMSCRIPTEN_KEEPALIVE int web_element_color_get(int index)
