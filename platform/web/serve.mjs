@@ -44,10 +44,14 @@ function fileFind(root, url) {
   }
 }
 
-// Resolves to the listening server once it has its port (server.address().port).
-export function pageServe(folder, port) {
+// Resolves to the listening server once it has its port (server.address().port). The browser
+// test's hostHold, if given, sees each request first and answers as a slow or failing host
+// would: it resolves to true once it has answered the request itself, else to false, when the
+// file is sent.
+export function pageServe(folder, port, hostHold = null) {
   const root = resolve(folder);
-  const server = createServer((request, response) => {
+  const server = createServer(async (request, response) => {
+    if (hostHold && await hostHold(request, response)) return;
     const file = request.method === 'GET' || request.method === 'HEAD' ? fileFind(root, request.url) : null;
     if (file === null) {
       response.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' });

@@ -4,8 +4,8 @@
 //     node platform/web/site.mjs PAGE_FOLDER SITE_FOLDER
 //
 // The build runs it after each link. A build whose files differ in any byte has another
-// cache name, so the browser installs it as a new service worker, whose cache replaces
-// the old one.
+// cache name and another worker, which the browser installs beside the old one's; it takes
+// over once its own cache is whole (page/sw.js).
 import { createHash } from 'node:crypto';
 import { copyFileSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -16,15 +16,21 @@ export const PAGE_FILES = ['index.html', 'page.js', 'page.css', 'manifest.webman
 const WORKER = 'sw.js';
 
 // Writes SITE/sw.js from the template (page/sw.js's text) for the files now in SITE: every file but the worker
-// itself, and the page's folder ("./"), which is index.html.
+// itself, and the page's folder ("./"), which is index.html, each with the SHA-256 of its bytes, by which
+// the worker takes only this build's files into its cache.
 export function siteStamp(site, template) {
   const files = readdirSync(site).filter(name => name !== WORKER && statSync(join(site, name)).isFile()).sort();
   const hash = createHash('sha256');
-  for (const name of files) hash.update(name).update('\0').update(readFileSync(join(site, name)));
+  const digests = {};
+  for (const name of files) {
+    const bytes = readFileSync(join(site, name));
+    hash.update(name).update('\0').update(bytes);
+    digests[name] = createHash('sha256').update(bytes).digest('hex');
+  }
   const cacheName = `grittle-${hash.digest('hex').slice(0, 16)}`;
-  const urls = ['./', ...files];
+  const list = [['./', digests['index.html']], ...files.map(name => [name, digests[name]])];
   writeFileSync(join(site, WORKER), template.replace("'@CACHE_NAME@'", JSON.stringify(cacheName))
-    .replace("'@FILES@'", JSON.stringify(urls)));
+    .replace("'@FILES@'", JSON.stringify(list)));
   return cacheName;
 }
 

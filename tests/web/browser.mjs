@@ -1,6 +1,6 @@
 // browser.mjs: plays the built page in headless chromium and checks what the player sees.
 //
-//     node tests/web/browser.mjs --site build-web [--artefacts DIR] [--chromium PATH] [--scene DIR]
+//     node tests/web/browser.mjs --site build-web [--session NAME] [--artefacts DIR] [--chromium PATH] [--scene DIR]
 //
 // It serves the page's folder on 127.0.0.1, starts Debian's chromium headless with a fresh
 // profile, drives it through its DevTools protocol (puppeteer-core) with real key, mouse
@@ -11,7 +11,7 @@
 // (default: SITE/browser-test); a failed session leaves its last screenshot and the
 // browser's console log there too. With --scene it builds a scene with the pen and the
 // emitters instead and saves the page on a laptop and on a phone (the README's pictures).
-import { cpSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync, appendFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
@@ -216,7 +216,11 @@ class Session {
       await this.page.goto(url, { waitUntil: 'load' });
     }
     await this.page.waitForFunction(() => document.body.dataset.state === 'running',
-      { timeout: WAIT_SECONDS * 1000 });
+      { timeout: WAIT_SECONDS * 1000 }).catch(async () => {
+      const state = await this.page.evaluate(() => `${document.body.dataset.state}, "${document.getElementById('ended').textContent.trim()}"`)
+        .catch(error => error.message);
+      throw new Failure(`the game is not running within ${WAIT_SECONDS} s of the load: ${state}`);
+    });
     this.loadedAt = Date.now();
     const { names, colours } = await this.page.evaluate(() => {
       const count = Module._web_elements_count_get();
@@ -436,9 +440,9 @@ class Session {
         }
       }
       if (x1 < 0) return null;
-      const scale = pen.width / width;   // device pixels per cell
-      // The outer line is three device pixels a CSS pixel wide, centred on the circle.
-      const halo = 1.5 * Math.max(1, Math.round(devicePixelRatio)) / scale;
+      const scale = pen.width / width;   // the canvas's pixels per cell
+      // The outer line is three times the line's width, centred on the circle.
+      const halo = 1.5 * Number(pen.dataset.line) / scale;
       return { x: (x0 + x1 + 1) / 2 / scale - 0.5, y: (y0 + y1 + 1) / 2 / scale - 0.5,
         radius: (x1 + 1 - x0) / 2 / scale - 0.5 - halo };
     }, FIELD_WIDTH);
@@ -844,6 +848,15 @@ async function checkPenOutline(session) {
   await session.outlineAtPen('after the radius has been halved twice');
 }
 
+// On a screen so large that a canvas of the field's device pixels is more than the browser backs,
+// the outline still shows, on a canvas it backs.
+async function checkPenOutlineHuge(session) {
+  await session.press('e', 2);   // radius 8
+  await session.mouseTo(160, 120, 2);
+  await session.outlineAtPen(`at ${session.page.viewport().width} x ${session.page.viewport().height} CSS pixels, ` +
+    `${session.page.viewport().deviceScaleFactor} device pixels each`);
+}
+
 // Arrow keys steer as the keypad does, two together on the diagonal between them.
 async function checkArrowKeys(session) {
   const steady = async (what, keys, expected) => {
@@ -947,6 +960,8 @@ async function checkFullscreen(session) {
   await session.fieldMeasure();
 }
 
+const ROUNDS_OF_RETURN_AND_ESCAPE = 30;
+
 // Return asks first; the answer ends the game or goes back to it; Enter starts a new one.
 async function checkEndDialog(session) {
   const question = async how => {
@@ -966,6 +981,29 @@ async function checkEndDialog(session) {
     await sleep(200);
     if (before.png.equals((await session.frame()).png)) throw new Failure(`${how}: the field no longer moves`);
   };
+  // Escape gives the focus back where it was, so that every Return asks again, however quickly
+  // one follows the other: each press in a task of its own, as a player's keys come.
+  const focused = () => session.page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
+  const focusBefore = await focused();
+  await session.page.evaluate(() => {
+    const dialog = document.getElementById('confirm');
+    window.grittleQuestions = 0;
+    new MutationObserver(changes => {
+      window.grittleQuestions += changes.filter(change => change.oldValue === null).length;
+    }).observe(dialog, { attributes: true, attributeFilter: ['open'], attributeOldValue: true });
+  });
+  for (let round = 1; round <= ROUNDS_OF_RETURN_AND_ESCAPE; ++round) {
+    await session.page.keyboard.press('Enter');
+    await session.page.keyboard.press('Escape');
+  }
+  await session.page.waitForFunction(() => !document.getElementById('confirm').open, { timeout: WAIT_SECONDS * 1000 });
+  const asked = await session.page.evaluate(() => window.grittleQuestions);
+  const focusAfter = await focused();
+  if (asked !== ROUNDS_OF_RETURN_AND_ESCAPE || focusAfter !== focusBefore) {
+    throw new Failure(`${ROUNDS_OF_RETURN_AND_ESCAPE} rounds of Return and Escape asked ${asked} times, ` +
+      `and left the focus on ${focusAfter}, where it was on ${focusBefore}`);
+  }
+  await stillPlaying('rounds of Return and Escape');
   // A held Return asks once, and its repeats answer nothing.
   await session.key('Enter', true);
   await session.key('Enter', true);
@@ -1218,12 +1256,136 @@ async function offlineSet(session, offline) {
 
 const cacheNames = session => session.page.evaluate(() => caches.keys());
 
-// Offline, a reload plays from the service worker's cache without asking the server anything;
-// a rebuilt site is played on the next visit with the network, and its cache replaces the old one.
-async function checkOffline(session) {
+// --- checks: releases, each a build whole, with the network slow, failing or gone
+
+// A build as the test makes it from the built site: every file of the page that a release
+// changes carries the build's name, the module in a custom section of its own, so that the page
+// can tell which build each of the files it runs came from.
+const BUILD_SECTION = 'grittle-build';
+const BUILD_MARKS = [
+  ['index.html', (text, build) => text.replace('</head>', `<meta name="grittle-build" content="${build}">\n</head>`)],
+  ['page.js', (text, build) => `${text}\ndocument.documentElement.dataset.pageBuild = '${build}';\n`],
+  ['page.css', (text, build) => `${text}\n:root { --grittle-build: '${build}'; }\n`],
+  ['grittle.js', (text, build) => `${text}\ndocument.documentElement.dataset.glueBuild = '${build}';\n`],
+  ['manifest.webmanifest', (text, build) => JSON.stringify({ ...JSON.parse(text), description: `build ${build}` })],
+];
+
+// A custom section at the module's end: section 0, its size, its name, its bytes (all under 128).
+function moduleMark(module, build) {
+  const name = Buffer.from(BUILD_SECTION);
+  const payload = Buffer.from(build);
+  return Buffer.concat([module, Buffer.from([0, 1 + name.length + payload.length, name.length]), name, payload]);
+}
+
+// The site's files as it was built, by site, kept at its first release.
+const builtFiles = new Map();
+
+// The site in the folder becomes the named build, its worker stamped as the build stamps it. The
+// worker's file is written last, as a host that is updated file by file would.
+function releaseMake(site, build) {
+  if (!builtFiles.has(site)) {
+    builtFiles.set(site, new Map([...BUILD_MARKS.map(([name]) => name), 'grittle.wasm']
+      .map(name => [name, readFileSync(join(site, name))])));
+  }
+  const built = builtFiles.get(site);
+  for (const [name, mark] of BUILD_MARKS) writeFileSync(join(site, name), mark(built.get(name).toString('utf8'), build));
+  writeFileSync(join(site, 'grittle.wasm'), moduleMark(built.get('grittle.wasm'), build));
+  return siteStamp(site, readFileSync(new URL('../../platform/web/page/sw.js', import.meta.url), 'utf8'));
+}
+
+// Installed before each load: the build of the module that the page compiles.
+function moduleBuildProbeInstall() {
+  const record = module => {
+    const [section] = WebAssembly.Module.customSections(module, 'grittle-build');
+    window.grittleModuleBuild = section ? new TextDecoder().decode(section) : 'none';
+  };
+  const { instantiate, instantiateStreaming } = WebAssembly;
+  WebAssembly.instantiate = async (source, imports) => {
+    const result = await instantiate(source, imports);
+    record(source instanceof WebAssembly.Module ? source : result.module);
+    return result;
+  };
+  WebAssembly.instantiateStreaming = async (source, imports) => {
+    const result = await instantiateStreaming(source, imports);
+    record(result.module);
+    return result;
+  };
+}
+
+// A host that is slow with some files or fails them, on the session's own server.
+function hostMake() {
+  const host = { slow: new Set(), failing: new Set(), failed: [] };
+  host.hold = async (request, response) => {
+    const path = new URL(request.url, 'http://localhost').pathname;
+    if (host.failing.has(path)) {
+      host.failed.push(path);
+      response.writeHead(503, { 'Content-Type': 'text/plain; charset=utf-8', 'Cache-Control': 'no-store' });
+      response.end('busy\n');
+      return true;
+    }
+    if (host.slow.has(path)) await sleep(HOST_SLOW_SECONDS * 1000);
+    return false;
+  };
+  return host;
+}
+
+// Slower than the four seconds that the worker once waited for the network before it took its cache's file.
+const HOST_SLOW_SECONDS = 5;
+// The new build's worker has fetched every file, the slow one too.
+const RELEASE_SECONDS = 4 * WAIT_SECONDS;
+
+// The page plays, every one of its files from the one build.
+async function buildPlayed(session, what, build) {
+  await session.wait(`${what}: the streams pour`, streamsProblem);
+  const played = await session.page.evaluate(async () => ({
+    'index.html': document.querySelector('meta[name="grittle-build"]')?.content,
+    'page.css': getComputedStyle(document.documentElement).getPropertyValue('--grittle-build').trim().replace(/'/g, ''),
+    'page.js': document.documentElement.dataset.pageBuild,
+    'grittle.js': document.documentElement.dataset.glueBuild,
+    'grittle.wasm': window.grittleModuleBuild,
+    'manifest.webmanifest': (await (await fetch('manifest.webmanifest')).json()).description.replace('build ', ''),
+  }));
+  const others = Object.entries(played).filter(([, from]) => from !== build);
+  if (others.length) {
+    throw new Failure(`${what}: build ${build} is played with ${others.map(([file, from]) => `${file} of ${from}`).join(', ')}`);
+  }
+}
+
+async function registrationWait(session, what, predicate, seconds) {
+  await session.page.waitForFunction(predicate, { timeout: seconds * 1000, polling: 100 }).catch(async () => {
+    const state = await session.page.evaluate(() => navigator.serviceWorker.getRegistration()
+      .then(r => ['installing', 'waiting', 'active'].map(slot => `${slot} ${r?.[slot]?.state ?? 'none'}`).join(', ')));
+    throw new Failure(`${what}: the page's service workers: ${state}`);
+  });
+}
+
+// Offline, a reload plays from the service worker's cache without asking the server anything.
+async function offlineVisit(session, what, build) {
+  await offlineSet(session, true);
+  try {
+    const before = session.requests.count;
+    await session.load(session.url);
+    await buildPlayed(session, what, build);
+    if (session.requests.count !== before) {
+      throw new Failure(`${what}: the page asked the server for ${session.requests.count - before} files, the last ${session.requests.last}`);
+    }
+  } finally {
+    await offlineSet(session, false);
+  }
+}
+
+// Each release reaches the page whole, whatever the host does meanwhile: a visit while the new
+// build's worker still fetches its files plays the old build, the visit after the worker has them
+// all plays the new one, and a release whose file the host fails never takes over.
+async function checkReleases(session) {
   const page = session.page;
-  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: WAIT_SECONDS * 1000 })
-    .catch(() => { throw new Failure('no service worker controls the page'); });
+  await registrationWait(session, 'the first visit installs a service worker',
+    () => navigator.serviceWorker.getRegistration().then(r => r?.active?.state === 'activated'), WAIT_SECONDS);
+  await session.load(session.url);
+  await buildPlayed(session, 'the second visit', 'A');
+  if (!(await page.evaluate(() => navigator.serviceWorker.controller !== null))) {
+    throw new Failure('no service worker controls the second visit');
+  }
   const names = await cacheNames(session);
   const cached = await page.evaluate(name => caches.open(name).then(cache => cache.keys())
     .then(requests => requests.map(request => new URL(request.url).pathname)), names[0]);
@@ -1231,31 +1393,41 @@ async function checkOffline(session) {
     '/icon-192.png', '/icon-512.png', '/icon-maskable-512.png']) {
     if (names.length !== 1 || !cached.includes(file)) throw new Failure(`the caches ${names} do not hold ${file}`);
   }
-  const offlineVisit = async what => {
-    await offlineSet(session, true);
-    try {
-      const before = session.requests.count;
+  await offlineVisit(session, 'offline', 'A');
+  const host = session.host;
+  let current = 'A';
+  for (const [build, file, how] of [['B', '/grittle.js', 'slow'], ['C', '/grittle.wasm', 'slow'], ['D', '/grittle.wasm', 'failing']]) {
+    const release = `release ${build} with ${how === 'slow' ? `a ${HOST_SLOW_SECONDS} s` : 'a 503 for its'} ${file.slice(1)}`;
+    host[how].add(file);
+    const cacheName = releaseMake(session.site, build);
+    await session.load(session.url);
+    await buildPlayed(session, `the first visit after ${release}`, current);
+    if (how === 'slow') {
+      await registrationWait(session, `after ${release}, its worker waits with its cache whole`,
+        () => navigator.serviceWorker.getRegistration().then(r => r?.waiting?.state === 'installed'), RELEASE_SECONDS);
       await session.load(session.url);
-      await session.wait(`${what}: the streams pour`, streamsProblem);
-      if (session.requests.count !== before) throw new Failure(`${what}: the page asked the server for ${session.requests.count - before} files, the last ${session.requests.last}`);
-    } finally {
-      await offlineSet(session, false);
+      await buildPlayed(session, `the visit after ${release} was fetched`, build);
+      await page.waitForFunction(name => caches.keys().then(keys => keys.length === 1 && keys[0] === name),
+        { timeout: WAIT_SECONDS * 1000 }, cacheName).catch(async () => {
+        throw new Failure(`after ${release}, the caches are ${await cacheNames(session)}, not ${cacheName} alone`);
+      });
+      current = build;
+    } else {
+      // Refused once the host has failed its file; the host goes on failing it.
+      const deadline = Date.now() + RELEASE_SECONDS * 1000;
+      while (!host.failed.includes(file)) {
+        if (Date.now() >= deadline) throw new Failure(`${release}: its worker never asked for ${file}`);
+        await sleep(50);
+      }
+      await registrationWait(session, `${release}: its worker is refused`,
+        () => navigator.serviceWorker.getRegistration().then(r => r.installing === null && r.waiting === null),
+        RELEASE_SECONDS);
+      await session.load(session.url);
+      await buildPlayed(session, `the visit after ${release} was refused`, current);
     }
-  };
-  await offlineVisit('offline');
-  // A new build of the module: other bytes, and so another cache name.
-  appendFileSync(join(session.site, 'grittle.js'), '\nwindow.grittleRebuilt = true;\n');
-  const rebuilt = siteStamp(session.site, readFileSync(new URL('../../platform/web/page/sw.js', import.meta.url), 'utf8'));
-  await session.load(session.url);
-  if (!(await page.evaluate(() => window.grittleRebuilt === true))) {
-    throw new Failure('the first visit with the network after a rebuild runs the old module');
+    host.slow.clear();
   }
-  await page.waitForFunction(name => caches.keys().then(keys => keys.length === 1 && keys[0] === name),
-    { timeout: WAIT_SECONDS * 1000 }, rebuilt).catch(async () => {
-    throw new Failure(`the caches are ${await cacheNames(session)}, not the rebuilt site's ${rebuilt} alone`);
-  });
-  await offlineVisit('offline after the rebuild');
-  if (!(await page.evaluate(() => window.grittleRebuilt === true))) throw new Failure('offline, the old module runs again');
+  await offlineVisit(session, 'offline after the releases', current);
 }
 
 // Whatever the session did, the page wrote no error to the console.
@@ -1342,8 +1514,12 @@ const SESSIONS = [
       checkClearButton, checkConsole]],
   ['catalogue', { width: 1280, height: 960 }, [checkPaletteFollowsTheCatalogue, checkConsole],
     { beforeLoad: catalogueRenameInstall }],
-  // On a copy of the site of its own, served apart, in a browser context of its own.
-  ['offline', { width: 1280, height: 800 }, [checkOffline, checkConsole], { ownSite: true }],
+  // A wall of screens: the field 23,680 x 17,760 device pixels, a canvas of which chromium backs none.
+  ['huge', { width: 8000, height: 8000, deviceScaleFactor: 3 }, [checkPenOutlineHuge, checkConsole]],
+  // On a copy of the site of its own, build A of it, served apart by a host that the test may
+  // slow down or fail, in a browser context of its own.
+  ['releases', { width: 1280, height: 800 }, [checkReleases, checkConsole],
+    { ownSite: true, beforeLoad: moduleBuildProbeInstall }],
   // A display's animation frames come at its refresh: at 60 Hz with times that wander
   // by a millisecond, every one runs a frame; at 120 Hz every second one, at 144 Hz
   // every second or third.
@@ -1421,6 +1597,7 @@ async function main() {
       artefacts: { type: 'string' },
       chromium: { type: 'string' },
       scene: { type: 'string' },
+      session: { type: 'string' },
     },
   });
   const artefacts = options.artefacts || join(options.site, 'browser-test');
@@ -1444,20 +1621,23 @@ async function main() {
     }
     mkdirSync(artefacts, { recursive: true });
     for (const [name, viewport, checks, { ownSite = false, beforeLoad = null } = {}] of SESSIONS) {
+      if (options.session && options.session !== name) continue;
       let session;
       let own = null;
       try {
         if (ownSite) {
           const site = mkdtempSync(join(tmpdir(), 'grittle-site-'));
           cpSync(options.site, site, { recursive: true, filter: source => !source.includes('browser-test') });
+          releaseMake(site, 'A');
           const requests = { count: 0 };
-          const ownServer = await pageServe(site, 0);
+          const host = hostMake();
+          const ownServer = await pageServe(site, 0, host.hold);
           ownServer.on('request', request => { ++requests.count; requests.last = request.url; });
-          own = { site, server: ownServer, requests, context: await browser.createBrowserContext() };
+          own = { site, server: ownServer, requests, host, context: await browser.createBrowserContext() };
         }
         const sessionUrl = own ? `http://127.0.0.1:${own.server.address().port}/` : url;
         session = await Session.open(browser, sessionUrl, name, viewport, { context: own?.context, beforeLoad });
-        Object.assign(session, { url: sessionUrl, artefacts, browser, site: own?.site, requests: own?.requests });
+        Object.assign(session, { url: sessionUrl, artefacts, browser, site: own?.site, requests: own?.requests, host: own?.host });
         // A check that fails leaves the page as it left it: the next one starts on a fresh
         // load, so that one failure hides none of the checks after it.
         for (const check of checks) {

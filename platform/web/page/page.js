@@ -91,6 +91,9 @@
   const GAP = 12;                        // between the field and the panel
   const PANEL_UNDER_WIDTH_MAX = 800;
   const PANEL_WIDE = 560;                // from this width the palette is one row of ten
+  // The most pixels a canvas may have in any browser: Safari's on iOS; chromium backs 2^28.
+  const PEN_CANVAS_AREA_MAX = 4096 * 4096;
+  let penCanvasShrink = 1;               // the outline canvas's pixels per device pixel
 
   function fit() {
     const width = document.documentElement.clientWidth;
@@ -119,8 +122,13 @@
     const snap = position => (Math.round(position * ratio) - position * ratio) / ratio;
     screen.style.left = snap(at.left + window.scrollX) + 'px';
     screen.style.top = snap(at.top + window.scrollY) + 'px';
-    penCanvas.width = Math.round(FIELD_WIDTH * cell * ratio);
-    penCanvas.height = Math.round(FIELD_HEIGHT * cell * ratio);
+    // The outline's canvas at the field's drawn size in device pixels, or smaller where that is
+    // more than the browser backs: a canvas beyond it paints nothing.
+    const drawnWidth = FIELD_WIDTH * cell * ratio;
+    const drawnHeight = FIELD_HEIGHT * cell * ratio;
+    penCanvasShrink = Math.min(1, Math.sqrt(PEN_CANVAS_AREA_MAX / (drawnWidth * drawnHeight)));
+    penCanvas.width = Math.max(1, Math.floor(drawnWidth * penCanvasShrink + 1e-6));
+    penCanvas.height = Math.max(1, Math.floor(drawnHeight * penCanvasShrink + 1e-6));
     penShown = null;
     if (running) penShow();
   }
@@ -139,7 +147,7 @@
     if (penShown && penShown.x === x && penShown.y === y && penShown.radius === radius) return;
     penShown = { x, y, radius };
     const scale = penCanvas.width / FIELD_WIDTH;
-    const line = Math.max(1, Math.round(window.devicePixelRatio || 1));
+    const line = Math.max(1, Math.round((window.devicePixelRatio || 1) * penCanvasShrink));
     penContext.clearRect(0, 0, penCanvas.width, penCanvas.height);
     // The circle around the disc's cells: a light line on a dark one, seen on any element.
     penContext.beginPath();
@@ -153,6 +161,7 @@
     penCanvas.dataset.x = x;
     penCanvas.dataset.y = y;
     penCanvas.dataset.radius = radius;
+    penCanvas.dataset.line = line;
   }
 
   function penHide() {
@@ -295,6 +304,7 @@
   function pageKeyHandle(event, down) {
     // The end dialog's own keys act on it: Tab, Enter, Escape.
     if (confirmDialog.open) return true;
+    confirmClosed();
     if (!running) {
       if (down && isEnter(event) && document.body.dataset.state !== 'loading') {
         event.preventDefault();
@@ -305,7 +315,7 @@
     if (down && (event.ctrlKey || event.metaKey || event.altKey)) return false;
     // Enter and space on a focused button or link press it, as anywhere else.
     if ((event.key === 'Enter' || event.key === ' ') && event.target instanceof Element &&
-        event.target.closest('button, a')) return true;
+        event.target.closest('button, a') && !confirmDialog.contains(event.target)) return true;
     if (event.code in ARROWS) {
       event.preventDefault();
       if (down) arrowsHeld.add(event.code); else arrowsHeld.delete(event.code);
@@ -561,22 +571,39 @@
 
   // --- ending and starting again
 
+  let confirmAsked = false;        // a question asked whose close the page has not acted on yet
+  let focusBeforeConfirm = null;   // where the keyboard's focus was when it was asked
+
   // Return asks first: the program's own Return ends the game only on the answer.
   function confirmOpen() {
     keysRelease();
     pointerRelease();
+    focusBeforeConfirm = document.activeElement;
+    confirmAsked = true;
     confirmDialog.returnValue = '';
     confirmDialog.showModal();
     byId('confirm-end').focus();
+  }
+
+  // The question has gone: the focus goes back where it was (nowhere, if it was nowhere), and
+  // the answer is acted on. The browser moves the focus off the closed question's answer only at
+  // its next frame, and tells of the close only after any key that came meanwhile: that key
+  // acts on it first, or it would press the answer of a question no longer asked.
+  function confirmClosed() {
+    if (!confirmAsked || confirmDialog.open) return;
+    confirmAsked = false;
+    if (confirmDialog.contains(document.activeElement)) document.activeElement.blur();
+    const back = focusBeforeConfirm;
+    focusBeforeConfirm = null;
+    if (back && back !== document.body && back.isConnected) back.focus({ preventScroll: true });
+    if (confirmDialog.returnValue === 'end' && running) keyTap(SYMBOL_RETURN);
   }
 
   // A held Return repeats: its repeats must not answer the question it asked.
   confirmDialog.addEventListener('keydown', event => {
     if (event.repeat) event.preventDefault();
   });
-  confirmDialog.addEventListener('close', () => {
-    if (confirmDialog.returnValue === 'end' && running) keyTap(SYMBOL_RETURN);
-  });
+  confirmDialog.addEventListener('close', confirmClosed);
 
   function gameRestart() {
     window.location.reload();
@@ -589,6 +616,7 @@
     keysRelease();
     pointerRelease();
     penHide();
+    confirmAsked = false;
     if (confirmDialog.open) confirmDialog.close();
     endedText.textContent = text;
     ended.hidden = false;
