@@ -30,8 +30,16 @@ void frame_pace_frame_begin(std::int64_t now);
 // The steady clock (CLOCK_MONOTONIC) in nanoseconds: the program's own clock, finer
 // than SDL's millisecond ticks, so that the rate holds exactly.
 std::int64_t frame_pace_clock_get();
+// How long the frame loop sleeps at now before the next frame is due: nothing once it
+// is due, and never more than a period. A due time more than a period away comes
+// only from a clock that stepped back (a broken clock source, a virtual machine
+// suspended and resumed): the schedule starts again from now, its frame due at once,
+// rather than sleep out the step.
+std::int64_t frame_pace_sleep_get(std::int64_t now);
 // The frame loop's wait: sleeps until the next frame is due, then begins it. A
-// frame that is late begins at once.
+// frame that is late begins at once, and so does one whose sleep a signal's handler
+// cuts short: the signals the game handles end it, and the frame that follows reads
+// their quit.
 void frame_pace_wait();
 // The browser's animation frame at time now: begins the frame and returns true when
 // it is due by then, or within FRAME_PACE_EARLY after.

@@ -44,11 +44,15 @@ const char MENU_PROGRAM[] = "/usr/gp2x/gp2xmenu";
 // SIGPIPE's disposition as the program found it, given back to the menu program.
 struct sigaction broken_pipe_inherited;
 
-// The terminal has closed: end as a termination request does. SDL turns SIGTERM into
-// a quit event where it was free to install its handler; raising it is safe here.
+// Set by the hang-up's handler, and read by the frame after it.
+volatile std::sig_atomic_t hangup_flag = 0;
+
+// The terminal has closed: end as a termination request does. The game's own flag,
+// not SIGTERM raised for SDL to turn into a quit event: SDL takes SIGTERM over only
+// where it is not ignored, and a parent may have started the game with it ignored.
 void main_hangup_handle(int)
 {
-    std::raise(SIGTERM);
+    hangup_flag = 1;
 }
 
 // Set to 1, the frame loop runs each frame as soon as the last is done, for measuring
@@ -233,6 +237,9 @@ void main_step_run()
 void main_frame_run(std::uint32_t frame_number)
 {
     eventhandler_process_events();
+    if (hangup_flag != 0) {
+        action_invoke(&action_quit, nullptr);
+    }
     main_step_run();
     sandbox_display_update();
     SDL_Flip(screen);

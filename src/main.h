@@ -16,8 +16,8 @@ void init();
 // receive what the program writes to standard output and error.
 void main_standard_descriptors_open();
 // SIGPIPE ignored, so that a write into a closed pipe fails instead of ending the
-// game; SIGHUP, unless it is ignored, ends the game as SIGTERM does. cleanup gives
-// SIGPIPE back as it was found.
+// game; SIGHUP, unless it is ignored, ends the game as SIGTERM does, whatever the
+// parent left ignored. cleanup gives SIGPIPE back as it was found.
 void main_signals_init();
 // SDL's part of start-up: SDL itself (with SDL 2's game-controller subsystem first,
 // where SDL 1.2 runs over SDL 2), the 320 x 240 16-bit surface, the caption and
@@ -29,7 +29,8 @@ SDL_Surface *main_sdl_init();
 // program starts it, the random source left as it is. init calls it once; the tests,
 // the soak, the fuzz target and the benchmark scenes call it to start afresh.
 void main_modules_init(SDL_Surface *surface);
-// One frame after the done test: events, then main_step_run, drawing, flip,
+// One frame after the done test: events (and a hang-up since the last frame, which
+// quits as the quit event does), then main_step_run, drawing, flip,
 // timestamp, and the statistics after every 50th frame, where standard output can
 // take them without waiting (else they are dropped).
 void main_frame_run(std::uint32_t frame_number);

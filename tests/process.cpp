@@ -77,6 +77,9 @@ bool child_process::start(const std::string &program, const std::vector<std::str
         for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
             std::signal(number, SIG_DFL);
         }
+        for (const int number : ignored_) {
+            std::signal(number, SIG_IGN);
+        }
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -29,6 +29,9 @@ public:
     // under the emulator that runs the tests.
     bool start(const std::string &program, const std::vector<std::string> &environment, int stdout_fd,
                int stderr_fd, const std::string &directory = "", bool stdin_closed = false);
+    // Before start: the child starts with this signal ignored, as a parent that ignores
+    // it (a `trap '' TERM` shell, some session managers) leaves it; else with none.
+    void ignore_at_start(int number) { ignored_.push_back(number); }
     pid_t pid() const { return pid_; }
     bool running();
     void signal(int number);
@@ -36,6 +39,7 @@ public:
     bool wait_exit(std::chrono::milliseconds timeout, int *status_dst);
 
 private:
+    std::vector<int> ignored_;
     pid_t pid_ = -1;
     bool reaped_ = false;
     int status_ = 0;

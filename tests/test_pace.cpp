@@ -1,8 +1,14 @@
 // test_pace.cpp: the frame loop's pace: its schedule on scripted times, the browser's animation frames, and the real sleep.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <ctime>
+#include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +56,39 @@ TEST(FramePace, WithoutAPeriodEveryFrameIsDueAtOnce)
     for (std::int64_t now = START; now < START + 10 * MILLISECOND; now += MILLISECOND / 3) {
         frame_pace_frame_begin(now);
         ASSERT_LE(frame_pace.next, now);
+    }
+}
+
+// ---- the sleep before a frame
+
+struct sleep_case {
+    const char *what;
+    std::int64_t due_in;       // the next frame's due time less now
+    std::int64_t sleep;        // how long the loop sleeps
+    bool restarted;            // whether the schedule starts again from now
+};
+
+constexpr sleep_case sleep_cases[] = {
+    {"late: no sleep", -5 * MILLISECOND, 0, false},
+    {"due now", 0, 0, false},
+    {"due soon: the rest of the period", MILLISECOND, MILLISECOND, false},
+    {"due a whole period on: one period", P, P, false},
+    {"a nanosecond more than a period on: the clock stepped back", P + 1, 0, true},
+    {"20 s on: the clock stepped back 20 s", 20 * SECOND, 0, true},
+};
+
+TEST(FramePaceSleep, NeverLongerThanAPeriodAndAClockSteppedBackRestartsTheSchedule)
+{
+    for (const sleep_case &c : sleep_cases) {
+        SCOPED_TRACE(c.what);
+        frame_pace_init(P, 0);
+        frame_pace.next = START + c.due_in;
+        EXPECT_EQ(frame_pace_sleep_get(START), c.sleep);
+        EXPECT_EQ(frame_pace.next, c.restarted ? START : START + c.due_in) << "the next frame's due time";
+        if (c.restarted) {
+            frame_pace_frame_begin(START);
+            EXPECT_EQ(frame_pace.next, START + P) << "the schedule goes on from now";
+        }
     }
 }
 
@@ -159,6 +198,54 @@ TEST(FramePaceWait, SleepsUntilEachFrameIsDueAndSpinsNot)
     EXPECT_LT(cpu, elapsed / 4) << "the wait keeps a processor busy";
 #endif
 }
+
+// A clock that stepped back leaves the due time far ahead: the frame comes within a
+// period, not after the step.
+TEST(FramePaceWait, ADueTimeFarAheadIsNotSleptOut)
+{
+    frame_pace_init(P, 0);
+    const std::int64_t before = frame_pace_clock_get();
+    frame_pace.next = before + 20 * SECOND;
+    frame_pace_wait();
+    const std::int64_t after = frame_pace_clock_get();
+    EXPECT_LT(after - before, SECOND) << "the wait slept out the step";
+    EXPECT_GE(frame_pace.next, before + P);
+    EXPECT_LE(frame_pace.next, after + P);
+}
+
+#if !defined(__EMSCRIPTEN__)
+void pace_signal_handle(int) {}
+
+// A signal whose handler runs while the loop sleeps ends the sleep: the handlers the
+// game installs are those of the signals that end it, and the frame that follows
+// reads their quit. The signal comes again until the wait has returned, so that one
+// sent before the sleep began does not count.
+TEST(FramePaceWait, ASignalEndsTheSleep)
+{
+    struct sigaction handled = {};
+    handled.sa_handler = pace_signal_handle;
+    sigemptyset(&handled.sa_mask);
+    struct sigaction kept = {};
+    ASSERT_EQ(sigaction(SIGUSR1, &handled, &kept), 0);
+    frame_pace_init(SECOND, 0);
+    frame_pace_wait();  // the first frame, at once; the next is due a second later
+    const std::int64_t start = frame_pace_clock_get();
+    const pthread_t sleeper = pthread_self();
+    std::atomic<bool> woken = false;
+    std::thread signaller([sleeper, &woken] {
+        while (!woken) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            pthread_kill(sleeper, SIGUSR1);
+        }
+    });
+    frame_pace_wait();
+    woken = true;
+    const std::int64_t slept = frame_pace_clock_get() - start;
+    signaller.join();
+    sigaction(SIGUSR1, &kept, nullptr);
+    EXPECT_LT(slept, SECOND / 2) << "the sleep went on after the signal";
+}
+#endif
 
 TEST(FramePaceWait, ALateFrameBeginsAtOnce)
 {

@@ -1,6 +1,7 @@
 // test_program.cpp: the built program as a process: signals, start-up failure and its output.
 #include "process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -86,18 +87,26 @@ protected:
 
 // Starts the game windowless on a pseudo-terminal and waits for its first statistics,
 // so that it is past its start-up and in its frame loop.
-void program_start_in_loop(terminal *output, child_process *child, std::string *text_dst)
+void program_start_in_loop(terminal *output, child_process *child, std::string *text_dst,
+                           const std::vector<std::string> &environment = environment_with({"SDL_VIDEODRIVER=dummy"}))
 {
     ASSERT_GE(output->slave_fd, 0) << "no pseudo-terminal";
-    ASSERT_TRUE(child->start(PROGRAM, environment_with({"SDL_VIDEODRIVER=dummy"}), output->slave_fd, output->slave_fd));
+    ASSERT_TRUE(child->start(PROGRAM, environment, output->slave_fd, output->slave_fd));
     output->close_slave();
     ASSERT_TRUE(read_until(output->master_fd, text_dst, "FPS: ", clock_type::now() + FIRST_STATISTICS_TIMEOUT))
         << "no statistics within the time-out; output so far:\n" << *text_dst;
 }
 
-struct signal_case { const char *name; int number; };
-// SIGHUP: the terminal the game was started from has closed.
-constexpr signal_case signal_cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+struct signal_case { const char *name; int number; int ignored[2]; };
+// SIGHUP: the terminal the game was started from has closed. It ends the game whatever
+// the parent left ignored, SIGTERM (which the game does not take over then) among it.
+constexpr signal_case signal_cases[] = {
+    {"SIGINT", SIGINT, {}},
+    {"SIGTERM", SIGTERM, {}},
+    {"SIGHUP", SIGHUP, {}},
+    {"SIGHUP, SIGTERM ignored by the parent", SIGHUP, {SIGTERM}},
+    {"SIGHUP, SIGTERM and SIGINT ignored by the parent", SIGHUP, {SIGTERM, SIGINT}},
+};
 
 TEST_F(Program, RunsUntilSignalledThenExitsWithStatusZero)
 {
@@ -106,6 +115,11 @@ TEST_F(Program, RunsUntilSignalledThenExitsWithStatusZero)
         terminal output;
         child_process child;
         std::string text;
+        for (const int ignored : c.ignored) {
+            if (ignored != 0) {
+                child.ignore_at_start(ignored);
+            }
+        }
         ASSERT_NO_FATAL_FAILURE(program_start_in_loop(&output, &child, &text));
         std::this_thread::sleep_for(milliseconds(100));
         ASSERT_TRUE(child.running()) << "ended before it was signalled; output:\n" << text;
@@ -117,6 +131,66 @@ TEST_F(Program, RunsUntilSignalledThenExitsWithStatusZero)
         ASSERT_TRUE(child.wait_exit(EXIT_TIMEOUT, &status)) << "still running after " << c.name;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_describe(status);
     }
+}
+
+// ---- a monotonic clock that steps back
+
+// Under an emulator a frame takes longer, and the preload is the emulated program's,
+// not qemu's own, which runs on the host's libraries: qemu sets it in the guest.
+#if defined(GRITTLE_TEST_EMULATED)
+constexpr int EMULATION_TIME_SCALE = 4;
+const std::string CLOCK_STEP_PRELOAD = std::string("QEMU_SET_ENV=LD_PRELOAD=") + GRITTLE_CLOCK_STEP_LIBRARY;
+#else
+constexpr int EMULATION_TIME_SCALE = 1;
+const std::string CLOCK_STEP_PRELOAD = std::string("LD_PRELOAD=") + GRITTLE_CLOCK_STEP_LIBRARY;
+#endif
+// A step longer than every wait below, so that a game that slept it out fails them all.
+constexpr int CLOCK_STEP_BACK_MS = 30000;
+// Two more pairs of statistics lines: 100 frames, under 2 s at 60 a second.
+constexpr milliseconds FRAMES_AFTER_STEP_TIMEOUT{8000 * EMULATION_TIME_SCALE};
+constexpr milliseconds PROMPT_EXIT_TIMEOUT{2000 * EMULATION_TIME_SCALE};
+
+std::size_t count_from(const std::string &text, std::size_t position, const std::string &needle)
+{
+    std::size_t count = 0;
+    for (; (position = text.find(needle, position)) != std::string::npos; position += needle.size()) {
+        ++count;
+    }
+    return count;
+}
+
+// The clock shim (clock_step.cpp) steps the game's monotonic clock back 30 s, a second
+// after its first reading: the frames go on, and SIGTERM still ends the game at once.
+TEST_F(Program, AClockThatStepsBackStopsNeitherTheFramesNorTheEnd)
+{
+    terminal output;
+    child_process child;
+    std::string text;
+    // The preload comes before the sanitizers' runtime in the game's list of libraries; the
+    // runtime still interposes on them all.
+    ASSERT_NO_FATAL_FAILURE(program_start_in_loop(
+        &output, &child, &text,
+        environment_with({"SDL_VIDEODRIVER=dummy", CLOCK_STEP_PRELOAD, "GRITTLE_CLOCK_STEP_AFTER_MS=1000",
+                          "GRITTLE_CLOCK_STEP_BACK_MS=" + std::to_string(CLOCK_STEP_BACK_MS),
+                          "ASAN_OPTIONS=verify_asan_link_order=0"})));
+    const std::string stepped = "clock stepped back";
+    ASSERT_TRUE(read_until(output.master_fd, &text, stepped, clock_type::now() + FIRST_STATISTICS_TIMEOUT))
+        << "the clock shim did not step the clock; output:\n" << text;
+    const std::size_t step_at = text.find(stepped);
+    const auto deadline = clock_type::now() + FRAMES_AFTER_STEP_TIMEOUT;
+    while (count_from(text, step_at, "FPS: ") < 2 && clock_type::now() < deadline) {
+        read_until(output.master_fd, &text, "no such line", std::min(deadline, clock_type::now() + milliseconds(100)));
+    }
+    EXPECT_GE(count_from(text, step_at, "FPS: "), 2u) << "the frames stopped at the step; output:\n" << text;
+
+    child.signal(SIGTERM);
+    int status = 0;
+    const auto signalled = clock_type::now();
+    while (!child.wait_exit(milliseconds(10), &status) && clock_type::now() < signalled + PROMPT_EXIT_TIMEOUT) {
+        read_until(output.master_fd, &text, "no such line", clock_type::now() + milliseconds(10));
+    }
+    ASSERT_TRUE(child.wait_exit(milliseconds(0), &status)) << "still running a while after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_describe(status);
 }
 
 // ---- the processor left alone between frames
