@@ -34,10 +34,12 @@ async function networkFileFetch(url) {
   // Past the browser's HTTP cache, which may hold an older build's file.
   const response = await fetch(url, { cache: 'reload' });
   if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
-  if (await digestOf(await response.clone().arrayBuffer()) !== DIGESTS.get(url)) {
-    throw new Error(`${url} is not this build's`);
-  }
-  return response;
+  const bytes = await response.arrayBuffer();
+  if (await digestOf(bytes) !== DIGESTS.get(url)) throw new Error(`${url} is not this build's`);
+  // Made afresh, of the bytes and their type: a response that a host reached through a redirect
+  // (/index.html to /, say) would not be taken as the answer to a navigation, and the bytes are
+  // no longer in the encoding the host sent them in.
+  return new Response(bytes, { headers: { 'Content-Type': response.headers.get('Content-Type') || '' } });
 }
 
 // Installed only once the cache holds every file: a worker that cannot have them all is never
