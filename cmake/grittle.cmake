@@ -46,6 +46,7 @@ set(GRITTLE_CORE_SOURCES
   pen.cpp
   probability.cpp
   random.cpp
+  readout.cpp
   sandbox-catalogue.cpp
   sandbox-field.cpp
   sandbox-step.cpp

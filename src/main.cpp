@@ -23,6 +23,7 @@
 #include "particle-counter.h"
 #include "pen.h"
 #include "random.h"
+#include "readout.h"
 #include "sandbox.h"
 
 bool done_flag;
@@ -38,8 +39,13 @@ constexpr std::uint32_t STATISTICS_PERIOD = 50;
 constexpr float EMITTER_FLOW = 0.3f;
 constexpr int EMITTER_WIDTH = 5;
 
+const char CAPTION[] = "Grittle";
+
 const char MENU_DIRECTORY[] = "/usr/gp2x";
 const char MENU_PROGRAM[] = "/usr/gp2x/gp2xmenu";
+
+// What the caption told of the pen last.
+readout_report caption_report;
 
 // SIGPIPE's disposition as the program found it, given back to the menu program.
 struct sigaction broken_pipe_inherited;
@@ -117,6 +123,22 @@ void main_windowless_reason_get(char *reason_dst, std::size_t size)
     }
 }
 
+// The caption names what the pen holds after the game's name, "Grittle: sand, radius 8,
+// emitter on at 30 %", and is set again only when that changes: a window manager and
+// whatever shows the title are told of each change, not of every frame.
+void main_caption_update()
+{
+    const readout now = readout_get();
+    if (!readout_report_update(&caption_report, now)) {
+        return;
+    }
+    char text[READOUT_TEXT_SIZE];
+    readout_text_get(now, text, sizeof text);
+    char caption[sizeof CAPTION + 2 + READOUT_TEXT_SIZE];
+    std::snprintf(caption, sizeof caption, "%s: %s", CAPTION, text);
+    SDL_WM_SetCaption(caption, nullptr);
+}
+
 }  // namespace
 
 void action_quit_function(action *, const SDL_Event *)
@@ -151,7 +173,7 @@ SDL_Surface *main_sdl_init()
         SDL_Quit();
         std::exit(1);
     }
-    SDL_WM_SetCaption("Grittle", nullptr);
+    SDL_WM_SetCaption(CAPTION, nullptr);
     gamepad_joystick_init(SDL_JoystickOpen(0));
     return surface;
 }
@@ -172,6 +194,7 @@ void main_modules_init(SDL_Surface *surface)
     fps_counter_init(static_cast<std::int32_t>(SDL_GetTicks()));
     eventhandler_quit_map(&action_quit);
     controls_map();
+    readout_report_init(&caption_report);
 }
 
 void main_standard_descriptors_open()
@@ -240,6 +263,7 @@ void main_frame_run(std::uint32_t frame_number)
     if (hangup_flag != 0) {
         action_invoke(&action_quit, nullptr);
     }
+    main_caption_update();
     main_step_run();
     sandbox_display_update();
     SDL_Flip(screen);

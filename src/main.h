@@ -26,13 +26,15 @@ void main_signals_init();
 // could find only a windowless one.
 SDL_Surface *main_sdl_init();
 // The program's own part of start-up, on the given surface: every module as the
-// program starts it, the random source left as it is. init calls it once; the tests,
+// program starts it, the random source left as it is, and the caption's next frame
+// to tell the pen afresh. init calls it once; the tests,
 // the soak, the fuzz target and the benchmark scenes call it to start afresh.
 void main_modules_init(SDL_Surface *surface);
 // One frame after the done test: events (and a hang-up since the last frame, which
-// quits as the quit event does), then main_step_run, drawing, flip,
-// timestamp, and the statistics after every 50th frame, where standard output can
-// take them without waiting (else they are dropped).
+// quits as the quit event does), the caption where they changed what the pen holds
+// (readout.h), then main_step_run, drawing, flip, timestamp, and the statistics after
+// every 50th frame, where standard output can take them without waiting (else they
+// are dropped).
 void main_frame_run(std::uint32_t frame_number);
 // The part of a frame between the events and the drawing: main_writes_run, then the
 // simulation step.

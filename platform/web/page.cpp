@@ -1,4 +1,4 @@
-// page.cpp: the canvas, the title and the program's state that the page shows, between the program and its page.
+// page.cpp: the canvas and the program's state that the page shows, between the program and its page.
 #include <emscripten.h>
 
 #include "emitter.h"
@@ -18,10 +18,6 @@ EM_JS(void, web_video_present_js, (const void *pixels), {
     if (Module.grittlePresent) Module.grittlePresent(pixels);
 });
 
-EM_JS(void, web_caption_set_js, (const char *title), {
-    if (typeof document !== 'undefined') document.title = UTF8ToString(title);
-});
-
 void web_video_mode_set(int width, int height)
 {
     web_video_mode_set_js(width, height);
@@ -30,11 +26,6 @@ void web_video_mode_set(int width, int height)
 void web_video_present(const std::uint16_t *pixels)
 {
     web_video_present_js(pixels);
-}
-
-void web_caption_set(const char *title)
-{
-    web_caption_set_js(title);
 }
 
 // --- what the page reads between frames to show it (web.h); kept in the module by name

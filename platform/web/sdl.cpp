@@ -328,9 +328,10 @@ int SDL_Flip(SDL_Surface *screen)
     return 0;
 }
 
-void SDL_WM_SetCaption(const char *title, const char *)
+// The page keeps its own title, "Grittle": what the caption tells of the pen on a
+// desktop, the page shows in its readouts beside the field.
+void SDL_WM_SetCaption(const char *, const char *)
 {
-    web_caption_set(title);
 }
 
 // --- events

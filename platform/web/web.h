@@ -8,7 +8,6 @@
 void web_video_mode_set(int width, int height);
 // Shows the video surface's RGB565 pixels on the canvas.
 void web_video_present(const std::uint16_t *pixels);
-void web_caption_set(const char *title);
 
 // Called by the flip after it has presented, when set: the wait for the browser's
 // next frame where the frame loop is the program's own (frame-asyncify.cpp). Null

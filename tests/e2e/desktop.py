@@ -470,6 +470,42 @@ def check_pace_without_vsync(session):
     check_exit(session, "Return (start)")
 
 
+def check_caption(session):
+    """The caption names what the pen holds after each step that changes it, and is
+    written once for each change, never while nothing changes."""
+    window = session.window
+    window.title_changes_watch()
+    steps = (
+        ((), "Grittle: wall, radius 2, no emitter"),
+        (("e",), "Grittle: wall, radius 4, no emitter"),
+        (("w",), "Grittle: sand, radius 4, emitter on at 30 %"),
+        (("s",), "Grittle: sand, radius 4, emitter off at 30 %"),
+        (("KP_Add",), "Grittle: sand, radius 4, emitter off at 35 %"),
+        (("w", "w", "w", "w", "w"), "Grittle: steam, radius 4, no emitter"),
+        (("a", "a", "a", "a", "a", "KP_Subtract", "s", "a", "q"), "Grittle: wall, radius 2, no emitter"),
+    )
+    for keys, expected in steps:
+        for key in keys:
+            session.input.press(key)
+            session.settle()
+        seen = window.title()
+        if seen != expected:
+            raise Failure("after %s the caption is %r, expected %r"
+                          % (" ".join(keys) or "start-up", seen, expected))
+    window.title_changes()
+    session.settle(frames=30)
+    changes = window.title_changes()
+    if changes:
+        raise Failure("the caption was written %d times in 30 frames without input" % changes)
+    session.input.press("e")
+    session.settle(frames=10)
+    changes = window.title_changes()
+    if changes != 1 or window.title() != "Grittle: wall, radius 4, no emitter":
+        raise Failure("one step of the radius wrote the caption %d times, to %r" % (changes, window.title()))
+    session.input.press("q")
+    session.settle()
+
+
 # --- checks: the window closed as a window manager would ---
 
 def check_protocols(session):
@@ -588,7 +624,7 @@ SESSIONS = (
     ("play", False, (check_window, check_streams, check_wall_stroke, check_radius, check_keypad,
                      check_sand, check_water, check_emitter_toggle, check_emitter_flow,
                      check_previous_element, check_clear, check_return_quits)),
-    ("close", False, (check_window, check_streams, check_protocols, check_mouse_button,
+    ("close", False, (check_window, check_streams, check_caption, check_protocols, check_mouse_button,
                       check_keypad_down, check_close_request)),
     ("pad", True, (check_streams, check_pad_stroke, check_pad_focus_loss, check_pad_guide_then_start)),
     ("unsynced", False, (check_streams, check_pace_without_vsync)),

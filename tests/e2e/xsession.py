@@ -277,13 +277,15 @@ class Window:
 
     @staticmethod
     def find(server, classifier, name, timeout):
-        """Waits for a viewable top-level window of that name."""
+        """Waits for a viewable top-level window of that name, or whose title starts
+        with the name and a colon, as the game's does once it names the pen."""
         root = server.connection.screen().root
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             for child in root.query_tree().children:
                 try:
-                    found = child.get_wm_name() == name and \
+                    title = child.get_wm_name() or ""
+                    found = (title == name or title.startswith(name + ": ")) and \
                         child.get_attributes().map_state == X.IsViewable
                 except Exception:
                     continue  # a window that went away while we looked
@@ -306,6 +308,30 @@ class Window:
 
     def screenshot(self):
         return Frame(*self.grab(), self.classifier)
+
+    def title(self):
+        """The title as a window manager shows it: _NET_WM_NAME, else WM_NAME."""
+        reply = self.window.get_full_property(self.connection.intern_atom("_NET_WM_NAME"),
+                                              self.connection.intern_atom("UTF8_STRING"))
+        if reply is not None:
+            return reply.value.decode("utf-8", "replace")
+        return self.window.get_wm_name()
+
+    def title_changes_watch(self):
+        """From now on the X server reports each change of the title to title_changes."""
+        self.window.change_attributes(event_mask=X.PropertyChangeMask)
+        self.title_changes()
+
+    def title_changes(self):
+        """How many times _NET_WM_NAME was written since the last call."""
+        self.connection.sync()
+        atom = self.connection.intern_atom("_NET_WM_NAME")
+        changes = 0
+        while self.connection.pending_events():
+            event = self.connection.next_event()
+            if event.type == X.PropertyNotify and event.atom == atom:
+                changes += 1
+        return changes
 
     def protocols(self):
         atom = self.connection.intern_atom("WM_PROTOCOLS")
