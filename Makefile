@@ -12,13 +12,29 @@ JOBS := $(shell nproc)
 # go to standard error and show.
 CONFIGURE_QUIET := >/dev/null
 
-.PHONY: all deps configure build run test fuzz bench clean
+.PHONY: all deps deps-install deps-test deps-bench deps-fuzz configure build run test fuzz bench clean
 
 all: build
 
+# What each target installs first, and no more (scripts/install-deps): building and
+# playing the game; the icons besides, for an installation; the test tools; the
+# benchmarks'; the fuzzer.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps build
 
+deps-install:
+	@scripts/install-deps build icons
+
+deps-test:
+	@scripts/install-deps build icons test
+
+deps-bench:
+	@scripts/install-deps build bench
+
+deps-fuzz:
+	@scripts/install-deps build fuzz
+
+# The tests are built where GoogleTest is installed, which `make run` does not install.
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CONFIGURE_QUIET)
 
@@ -30,7 +46,8 @@ run: build
 	@scripts/run $(BUILD_DIR)/grittle
 
 # The suite, then the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
-test: configure
+test: deps-test
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DGRITTLE_TESTS=ON $(CONFIGURE_QUIET)
 	@cmake --build $(BUILD_DIR) -j$(JOBS)
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Release -DGRITTLE_SANITIZE=ON $(CONFIGURE_QUIET)
@@ -41,7 +58,7 @@ test: configure
 # fuzz/corpus; what it finds goes to $(FUZZ_DIR)/findings and fails the target. Its
 # length control would keep inputs short for most of a run: long scripts are allowed
 # from the start.
-fuzz: deps
+fuzz: deps-fuzz
 	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DGRITTLE_FUZZ=ON -DGRITTLE_TESTS=OFF $(CONFIGURE_QUIET)
 	@cmake --build $(FUZZ_DIR) --target fuzz_frames -j$(JOBS)
 	@mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
@@ -51,7 +68,7 @@ fuzz: deps
 	  $(FUZZ_DIR)/corpus fuzz/corpus
 
 # Timings of the benchmark scenes and floors, then their instruction counts under callgrind.
-bench: deps
+bench: deps-bench
 	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DGRITTLE_BENCH=ON -DGRITTLE_TESTS=OFF $(CONFIGURE_QUIET)
 	@cmake --build $(BENCH_DIR) --target grittle-bench grittle-scene -j$(JOBS)
 	@echo "bench: Google Benchmark's \"Library was built as DEBUG\" below is about Debian's build of libbenchmark (without NDEBUG), not the scenes, which are built Release"
@@ -133,7 +150,7 @@ build-arm64 build-armhf build-armel: build-%: $$(arm_deps_$$*)
 
 # Everything, tests included, then ctest, which runs each test program under qemu-user.
 test-arm64 test-armhf test-armel: test-%: $$(arm_deps_$$*)
-	@cmake -S . -B build-$* -DCMAKE_BUILD_TYPE=Release $(call toolchain,build-$*,$*) $(CONFIGURE_QUIET)
+	@cmake -S . -B build-$* -DCMAKE_BUILD_TYPE=Release -DGRITTLE_TESTS=ON $(call toolchain,build-$*,$*) $(CONFIGURE_QUIET)
 	@cmake --build build-$* -j$(JOBS)
 	@ctest --test-dir build-$* --output-on-failure -j$(ARM_TEST_JOBS)
 
@@ -179,7 +196,7 @@ deps-package:
 
 # A Debian package for ARCH (default: this machine's; arm64 and armhf cross-build with the
 # toolchain files in cmake/), in $(DEB_DIR)/ARCH, checked by lintian (scripts/build-deb).
-deb: deps deps-package $(if $(filter-out $(HOST_ARCH),$(ARCH)),deps-arm-$(ARCH))
+deb: deps-package $(if $(filter-out $(HOST_ARCH),$(ARCH)),deps-arm-$(ARCH))
 	@JOBS=$(JOBS) scripts/build-deb $(ARCH) $(DEB_DIR)
 
 deps-arm-%:

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # apt.sh: what the installers and the bench script share of apt: the check for what is
-# installed, the choice of sudo, one retry policy, and a private apt configuration for
-# packages that are downloaded rather than installed.
+# installed, the choice of sudo, one retry policy, apt's output kept in a log, and a
+# private apt configuration for packages that are downloaded rather than installed.
 #
 #     source "$(dirname "$0")/lib/apt.sh"
 #
@@ -38,12 +38,13 @@ apt_root_choose() {
 
 # Runs the command until it succeeds, five times at most, half a minute apart: another
 # apt-get may hold the package lists' lock for a while, or a mirror may not answer.
+# Its word of each retry goes to the terminal's descriptor apt_terminal, where set.
 apt_retry() {
   local attempt
   for attempt in 1 2 3 4 5; do
     "$@" && return 0
     [ "$attempt" -lt 5 ] || return 1
-    echo "$apt_script: apt-get failed, trying again in 30 seconds" >&2
+    echo "$apt_script: apt-get failed, trying again in 30 seconds" >&"${apt_terminal:-2}"
     sleep 30
   done
 }
@@ -53,20 +54,48 @@ apt_get() {
   "${apt_as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
 }
 
-# Updates the machine's package lists and installs the packages, without recommends.
-# apt_root_choose must have run.
-apt_install() {
-  echo "$apt_script: installing $*" >&2
-  apt_retry apt_get update -qq || exit 1
-  apt_get install -y -qq --no-install-recommends "$@"
+# apt's own output goes to a log, apt_log, and the terminal shows one line for each
+# step; a step that fails names the log, which is kept. The log is in the temporary
+# folder, never in the checkout, which a run through sudo would leave a root's file in.
+apt_log_open() {
+  apt_log=$(mktemp "${TMPDIR:-/tmp}/grittle-apt.XXXXXX.log")
 }
 
-# Installs those of the packages named that are missing; nothing when all are there.
+# apt_logged WHAT COMMAND...: runs the command with its output in the log; when it
+# fails, says what failed and where its output is, and ends the script.
+apt_logged() {
+  local what=$1
+  shift
+  if ! apt_terminal=3 "$@" 3>&2 >>"$apt_log" 2>&1; then
+    echo "$apt_script: $what failed; apt's output is in $apt_log" >&2
+    exit 1
+  fi
+}
+
+# apt_install WHAT PACKAGE...: updates the machine's package lists, then installs the
+# packages, without recommends, saying what it installs ("the build tools") and how many
+# packages that takes, dependencies included. apt_root_choose must have run.
+apt_install() {
+  local what=$1 count
+  shift
+  apt_log_open
+  echo "$apt_script: updating the package lists..." >&2
+  apt_logged "updating the package lists" apt_retry apt_get update
+  count=$(apt_get install --simulate --no-install-recommends "$@" 2>>"$apt_log" | grep -c '^Inst ' || true)
+  echo "$apt_script: installing $what ($count packages)..." >&2
+  apt_logged "installing $what" apt_retry apt_get install -y --no-install-recommends "$@"
+  rm -f "$apt_log"
+}
+
+# apt_install_missing WHAT PACKAGE...: installs those of the packages named that are
+# missing; nothing, and not a word, when all are there.
 apt_install_missing() {
+  local what=$1
+  shift
   apt_missing_find "$@"
   [ ${#apt_missing[@]} -gt 0 ] || return 0
   apt_root_choose "${apt_missing[@]}"
-  apt_install "${apt_missing[@]}"
+  apt_install "$what" "${apt_missing[@]}"
 }
 
 # ---- A private apt configuration, for packages downloaded, not installed
