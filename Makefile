@@ -164,32 +164,36 @@ clean-arm:
 VERSION := $(shell head -n 1 VERSION)
 PREFIX := /usr/local
 DESTDIR :=
-destination = $(if $(DESTDIR),$(abspath $(DESTDIR)))
 ARCH := $(shell dpkg --print-architecture 2>/dev/null)
 HOST_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
 DEB_DIR := build-deb
 DIST_DIR := build-dist
 WEB_ARCHIVE := $(DIST_DIR)/grittle-web-$(VERSION).zip
 
-.PHONY: install uninstall deps-package deb test-deb dist-web test-dist-web
+.PHONY: install uninstall install-paths deps-package deb test-deb dist-web test-dist-web
 
 # The command $(PREFIX)/games/grittle (scripts/run, which makes `make run`'s window
 # choices), the program it starts, the desktop entry, the icons, the AppStream entry and
-# the manual, under $(DESTDIR) where it is set. CMake keeps the list of what it wrote.
-install: configure
-	@cmake --build $(BUILD_DIR) --target grittle grittle-icons -j$(JOBS)
-	@DESTDIR=$(destination) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+# the manual, under $(DESTDIR) where it is set, with a record of what it wrote, which
+# `make uninstall` with the same PREFIX and DESTDIR goes by (scripts/install). The
+# paths reach the scripts through their environment, never through a command line, so
+# that any character but a line break can be in them.
+install uninstall: export PREFIX := $(PREFIX)
+install uninstall: export DESTDIR := $(DESTDIR)
+install: export BUILD_DIR := $(BUILD_DIR)
+install: export JOBS := $(JOBS)
 
-# Removes what the last `make install` of $(BUILD_DIR) wrote, and the program's own folder.
-uninstall:
-	@manifest=$(BUILD_DIR)/install_manifest.txt; \
-	if [ ! -f $$manifest ]; then \
-	  echo "uninstall: $$manifest, the list of what make install wrote, is missing: nothing to remove" >&2; exit 1; \
-	fi; \
-	while IFS= read -r file || [ -n "$$file" ]; do rm -f "$(destination)$$file" && echo "-- Removed: $(destination)$$file"; done <$$manifest; \
-	program=$$(grep -m 1 '/grittle/grittle$$' $$manifest || true); \
-	[ -z "$$program" ] || rmdir --ignore-fail-on-non-empty "$(destination)$$(dirname "$$program")"; \
-	rm -f $$manifest
+install: install-paths deps-install
+	@scripts/install
+
+uninstall: install-paths
+	@scripts/uninstall
+
+# make expands a $ in a path given to it before any command sees the path, which would
+# then be another: such a path is refused before anything is done. (No comma in the
+# message: it would end the argument of $(if).)
+install-paths:
+	$(if $(findstring $$,$(value PREFIX)$(value DESTDIR)),@echo 'make: PREFIX or DESTDIR holds a $$ that make would expand: give the path without it; nothing done' >&2; exit 2)
 
 deps-package:
 	@scripts/install-deps-package
