@@ -167,10 +167,11 @@ DESTDIR :=
 ARCH := $(shell dpkg --print-architecture 2>/dev/null)
 HOST_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
 DEB_DIR := build-deb
+BARE_DIR := build-bare
 DIST_DIR := build-dist
 WEB_ARCHIVE := $(DIST_DIR)/grittle-web-$(VERSION).zip
 
-.PHONY: install uninstall install-paths deps-package deb test-deb dist-web test-dist-web
+.PHONY: install uninstall install-paths deps-package deb test-deb test-bare deps-bare dist-web test-dist-web clean-bare
 
 # The command $(PREFIX)/games/grittle (scripts/run, which makes `make run`'s window
 # choices), the program it starts, the desktop entry, the icons, the AppStream entry and
@@ -214,6 +215,17 @@ test-deb:
 	@$(MAKE) deb ARCH=arm64
 	@tests/package/deb.sh $(DEB_DIR)/arm64/grittle_$(VERSION)_arm64.deb
 
+# Grittle on a bare Debian 12, in copies of a minimal root made with debootstrap and kept
+# in $(BARE_DIR) (tests/package/bare.sh, as root): the package installed with apt and
+# played in a 960 x 720 window; the README's set-up followed from the source, `make run`
+# installing no test or contributor tool, and `make deb` in the clone and in a source
+# archive; a user's build installed and uninstalled by root.
+test-bare: deps-bare deb
+	@tests/package/bare.sh $(DEB_DIR)/$(HOST_ARCH)/grittle_$(VERSION)_$(HOST_ARCH).deb $(BARE_DIR)
+
+deps-bare:
+	@scripts/install-deps bare
+
 # The browser build's static site in one archive, its files at the top, for any static
 # host; the README's picture of the window goes with it as screenshot.png, which the
 # AppStream entry links beside the homepage.
@@ -224,9 +236,18 @@ dist-web: build-web
 test-dist-web: deps-web-test dist-web
 	@tests/package/web_dist.sh $(WEB_ARCHIVE)
 
-clean: clean-package
+clean: clean-package clean-bare
 clean-package:
 	rm -rf $(DEB_DIR) $(DIST_DIR)
+
+# The bare test unmounts what it mounted in its copies however it ends; should a copy
+# still hold a mount (the test killed outright), nothing is removed, and never across
+# a mount.
+clean-bare:
+	@if awk -v top="$(CURDIR)/$(BARE_DIR)/" 'index($$2 "/", top) == 1 { found = 1 } END { exit !found }' /proc/self/mounts; then \
+	  echo "clean-bare: something is still mounted under $(BARE_DIR): unmount it first (umount -R)" >&2; exit 1; \
+	fi
+	rm -rf --one-file-system $(BARE_DIR)
 
 # ---- The targets' old names, kept for one release: each says its new name, then runs it.
 OLD_TARGET_NAMES := web-deps:deps-web web:build-web web-run:run-web web-bench:bench-web \
