@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # deb.sh: a built Debian package of the game, unpacked with dpkg-deb -x, holds the
-# installation's files, and its program plays headless: the command itself on this
+# installation's files, depends on SDL 1.2's compatibility layer and its command loads
+# the layer, and its program plays headless: the command itself on this
 # machine's architecture, the program under qemu-user on another (its libraries are
 # Debian's multiarch packages of that architecture, which scripts/install-deps-arm installs).
 #
@@ -18,6 +19,15 @@ for file in usr/games/grittle usr/libexec/grittle/grittle usr/share/applications
             usr/share/icons/hicolor/512x512/apps/grittle.png; do
   [ -e "$work/root/$file" ] || { echo "FAILED: $package has no $file"; exit 1; }
 done
+# The game's SDL 1.2 is the compatibility layer, which the command loads from the
+# layer's folder for the package's architecture; apt must not be led to the classic one.
+depends=$(dpkg-deb -f "$package" Depends)
+if [[ $depends != *libsdl1.2-compat* || $depends == *libsdl1.2debian* ]]; then
+  echo "FAILED: $package depends on $depends, not on libsdl1.2-compat alone"; exit 1
+fi
+layer=/usr/lib/$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)/sdl12-compat
+grep -qx "sdl12_compat_dir=$layer" "$work/root/usr/games/grittle" ||
+  { echo "FAILED: the command does not load SDL 1.2 from $layer"; exit 1; }
 case $arch in
   "$(dpkg --print-architecture)") headless_run_check 3 "$work/run" "$work/root/usr/games/grittle" ;;
   arm64) headless_run_check 10 "$work/run" qemu-aarch64 "$work/root/usr/libexec/grittle/grittle" ;;
