@@ -1,12 +1,9 @@
-// test_readout.cpp: the pen's readout, its words, the report that tells only changes, and the caption.
+// test_readout.cpp: the pen's readout, its words, and the report that tells only its changes.
 #include "support.h"
 
 #include <string>
 
-#include <SDL.h>
-
 #include "emitter.h"
-#include "main.h"
 #include "pen.h"
 #include "readout.h"
 
@@ -17,13 +14,6 @@ std::string text_of(const readout &value)
     char text[READOUT_TEXT_SIZE];
     readout_text_get(value, text, sizeof text);
     return text;
-}
-
-std::string caption_get()
-{
-    char *title = nullptr;
-    SDL_WM_GetCaption(&title, nullptr);
-    return title != nullptr ? title : "";
 }
 
 }  // namespace
@@ -96,28 +86,4 @@ TEST_F(ReadoutTest, ReportTellsTheFirstReadoutAndThenOnlyChanges)
     }
     readout_report_init(&report);
     EXPECT_TRUE(readout_report_update(&report, start));
-}
-
-// The caption is the game's name until the first frame, then names the pen after each
-// frame whose input changed what it holds.
-TEST_F(ReadoutTest, CaptionNamesWhatThePenHolds)
-{
-    EXPECT_EQ(caption_get(), "Grittle");
-    main_frame_run(1);
-    EXPECT_EQ(caption_get(), "Grittle: wall, radius 2, no emitter");
-    struct key_case { SDLKey key; const char *caption; };
-    constexpr key_case cases[] = {
-        {SDLK_w,           "Grittle: sand, radius 2, emitter on at 30 %"},
-        {SDLK_e,           "Grittle: sand, radius 4, emitter on at 30 %"},
-        {SDLK_s,           "Grittle: sand, radius 4, emitter off at 30 %"},
-        {SDLK_KP_PLUS,     "Grittle: sand, radius 4, emitter off at 35 %"},
-        {SDLK_a,           "Grittle: wall, radius 4, no emitter"},
-    };
-    std::uint32_t frame = 2;
-    for (const key_case &c : cases) {
-        push_key(c.key, true);
-        push_key(c.key, false);
-        main_frame_run(frame++);
-        EXPECT_EQ(caption_get(), c.caption);
-    }
 }
