@@ -817,6 +817,9 @@ async function checkReadouts(session) {
     await session.textIs(selector, expected);
     await more?.();
   }
+  // The program's caption names the pen on a desktop; the page keeps its own title.
+  const title = await session.page.title();
+  if (title !== 'Grittle') throw new Failure(`after the steps the page's title is "${title}"`);
 }
 
 // The pen's outline follows the program's pen, over the field and never in it.
