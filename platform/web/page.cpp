@@ -3,6 +3,7 @@
 
 #include "emitter.h"
 #include "fpscounter.h"
+#include "host.h"
 #include "particle-counter.h"
 #include "pen.h"
 #include "sandbox.h"
@@ -18,14 +19,34 @@ EM_JS(void, web_video_present_js, (const void *pixels), {
     if (Module.grittlePresent) Module.grittlePresent(pixels);
 });
 
-void web_video_mode_set(int width, int height)
+// --- the SDL 1.2 stand-in's host
+
+const char *const sdl12_host_name = "web";
+
+void (*web_flip_wait)();
+
+double sdl12_host_milliseconds_get()
+{
+    return emscripten_get_now();
+}
+
+void sdl12_host_video_mode_set(int width, int height)
 {
     web_video_mode_set_js(width, height);
 }
 
-void web_video_present(const std::uint16_t *pixels)
+void sdl12_host_video_flip(const std::uint16_t *pixels, int, int)
 {
     web_video_present_js(pixels);
+    if (web_flip_wait != nullptr) {
+        web_flip_wait();
+    }
+}
+
+// The page keeps its own title, "Grittle": what the caption tells of the pen on a
+// desktop, the page shows in its readouts beside the field.
+void sdl12_host_caption_set(const char *)
+{
 }
 
 // --- what the page reads between frames to show it (web.h); kept in the module by name

@@ -2,12 +2,8 @@
 #pragma once
 #include <cstdint>
 
-// --- the page, called by the SDL subset (page.cpp)
-
-// The canvas takes the video mode's size.
-void web_video_mode_set(int width, int height);
-// Shows the video surface's RGB565 pixels on the canvas.
-void web_video_present(const std::uint16_t *pixels);
+// --- the page as the SDL 1.2 stand-in's host (page.cpp, platform/sdl12/host.h): the
+// canvas takes the video mode's size and shows each flip; the page keeps its own title
 
 // Called by the flip after it has presented, when set: the wait for the browser's
 // next frame where the frame loop is the program's own (frame-asyncify.cpp). Null
@@ -16,7 +12,7 @@ extern void (*web_flip_wait)();
 // The wait itself, for web_flip_wait.
 void web_flip_wait_asyncify();
 
-// --- the SDL subset, called by the page between frames (sdl.cpp)
+// --- the page's input, posted between frames (input.cpp)
 
 extern "C" {
 // A key as an SDL 1.2 symbol, pressed (1) or released (0).

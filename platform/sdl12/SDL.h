@@ -1,8 +1,10 @@
-// SDL.h: the SDL 1.2 calls and records that Grittle uses, for the browser build.
+// SDL.h: the SDL 1.2 calls and records that Grittle uses, for the builds that have no SDL 1.2.
 //
-// Emscripten's own SDL is a later API: 32-bit surfaces and other event numbers, which
-// the program's static checks reject. This subset keeps SDL 1.2's numbers and record
-// layouts, so src/ builds unchanged; platform/web/sdl.cpp implements it over the page.
+// The browser build and the libretro core run the program without SDL 1.2: emscripten's
+// own SDL is a later API (32-bit surfaces and other event numbers, which the program's
+// static checks reject), and a frontend's process must not see an SDL of the core's.
+// This subset keeps SDL 1.2's numbers and record layouts, so src/ builds unchanged;
+// sdl.cpp implements it in memory, and each platform fills in the few spots of host.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -98,7 +100,7 @@ int SDL_LockSurface(SDL_Surface *surface);
 void SDL_UnlockSurface(SDL_Surface *surface);
 int SDL_Flip(SDL_Surface *screen);
 void SDL_WM_SetCaption(const char *title, const char *icon);
-// The driver's name, "web", into name_dst; null before SDL_SetVideoMode.
+// The host's name (host.h) into name_dst; null before SDL_SetVideoMode.
 char *SDL_VideoDriverName(char *name_dst, int size);
 }
 

@@ -1,13 +1,12 @@
-// sdl.cpp: the SDL 1.2 subset over the page: memory surfaces, the event queue, ticks and the flip.
+// sdl.cpp: the SDL 1.2 subset in memory: surfaces, the event queue, the pointer, and the host's ticks and flip.
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <emscripten.h>
-
-#include "web.h"
+#include "host.h"
+#include "sdl12.h"
 
 namespace {
 
@@ -92,11 +91,7 @@ bool depth_supported(int depth)
 
 // --- the event queue: SDL 1.2's, 128 events in a ring
 
-constexpr int EVENTS_MAX = 128;
-// The page posts pointer motion only while this many places are left, so that a burst of
-// motion in one frame cannot crowd out a press or release: a lost release would leave
-// a key or button held down.
-constexpr int EVENTS_KEPT_FOR_PRESSES = 32;
+constexpr int EVENTS_MAX = SDL12_EVENTS_MAX;
 SDL_Event events[EVENTS_MAX];
 int events_head;
 int events_count;
@@ -122,37 +117,13 @@ Uint8 pointer_buttons;
 
 SDL_EventFilter event_filter;
 
-// An event of the page's, offered to the program's filter first as SDL 1.2 does.
-void event_deliver(SDL_Event *event)
-{
-    if (event_filter == nullptr || event_filter(event) != 0) {
-        SDL_PushEvent(event);
-    }
-}
-
-void pointer_motion_post(Uint16 x, Uint16 y)
-{
-    SDL_Event event = {};
-    event.motion.type = SDL_MOUSEMOTION;
-    event.motion.state = pointer_buttons;
-    event.motion.x = x;
-    event.motion.y = y;
-    event.motion.xrel = static_cast<Sint16>(x - pointer_x);
-    event.motion.yrel = static_cast<Sint16>(y - pointer_y);
-    pointer_x = x;
-    pointer_y = y;
-    event_deliver(&event);
-}
-
 }  // namespace
-
-void (*web_flip_wait)();
 
 // --- start-up and errors
 
 int SDL_Init(Uint32)
 {
-    start_milliseconds = emscripten_get_now();
+    start_milliseconds = sdl12_host_milliseconds_get();
     return 0;
 }
 
@@ -172,9 +143,12 @@ char *SDL_GetError()
     return error_text;
 }
 
+// A host's clock is to count on from SDL_Init; should it ever read earlier, the ticks
+// are 0 rather than a wrapped count.
 Uint32 SDL_GetTicks()
 {
-    return static_cast<Uint32>(emscripten_get_now() - start_milliseconds);
+    const double elapsed = sdl12_host_milliseconds_get() - start_milliseconds;
+    return elapsed > 0 ? static_cast<Uint32>(elapsed) : 0;
 }
 
 // --- video
@@ -194,7 +168,7 @@ SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32)
     std::memset(video_pixels, 0, sizeof video_pixels);
     surface_set(&video_surface, &video_format, SDL_SWSURFACE, width, height, width * 2, video_pixels);
     video_surface_ptr = &video_surface;
-    web_video_mode_set(width, height);
+    sdl12_host_video_mode_set(width, height);
     return video_surface_ptr;
 }
 
@@ -203,7 +177,7 @@ char *SDL_VideoDriverName(char *name_dst, int size)
     if (video_surface_ptr == nullptr || name_dst == nullptr || size <= 0) {
         return nullptr;
     }
-    std::snprintf(name_dst, static_cast<std::size_t>(size), "%s", "web");
+    std::snprintf(name_dst, static_cast<std::size_t>(size), "%s", sdl12_host_name);
     return name_dst;
 }
 
@@ -320,25 +294,21 @@ void SDL_UnlockSurface(SDL_Surface *surface)
 int SDL_Flip(SDL_Surface *screen)
 {
     if (screen == &video_surface) {
-        web_video_present(video_pixels);
-        if (web_flip_wait != nullptr) {
-            web_flip_wait();
-        }
+        sdl12_host_video_flip(video_pixels, video_surface.w, video_surface.h);
     }
     return 0;
 }
 
-// The page keeps its own title, "Grittle": what the caption tells of the pen on a
-// desktop, the page shows in its readouts beside the field.
-void SDL_WM_SetCaption(const char *, const char *)
+void SDL_WM_SetCaption(const char *title, const char *)
 {
+    sdl12_host_caption_set(title);
 }
 
 // --- events
 
 void SDL_PumpEvents()
 {
-    // The page posts its input as it arrives, between frames: nothing to gather here.
+    // The host posts its input as it arrives, between frames: nothing to gather here.
 }
 
 int SDL_PeepEvents(SDL_Event *events_dst, int numevents, SDL_eventaction action, Uint32 mask)
@@ -399,17 +369,19 @@ int SDL_PushEvent(SDL_Event *event)
 
 // --- the pointer and the joystick
 
-// The browser cannot move the player's pointer; like SDL 1.2, the warp reports itself
-// as a motion, so the game sees the pen where it put it until the pointer next moves.
+// Like SDL 1.2, the warp reports itself as a motion, so the game sees the pen where it
+// put it until the pointer next moves; where the host's pointer is the player's own
+// (the browser's), it stays where the player left it.
 void SDL_WarpMouse(Uint16 x, Uint16 y)
 {
-    pointer_motion_post(x, y);
+    sdl12_pointer_motion_post(x, y);
 }
 
-// The page has no joystick: none opens, and a joystick that is not open has nothing.
+// No joystick opens, and a joystick that is not open has nothing: each host posts its
+// own input as the events it stands for.
 SDL_Joystick *SDL_JoystickOpen(int)
 {
-    error_set("The page has no joystick");
+    error_set("There is no joystick");
     return nullptr;
 }
 
@@ -432,39 +404,58 @@ int SDL_JoystickNumHats(SDL_Joystick *)
     return 0;
 }
 
-// --- the page's input, posted between frames
+// --- the host's input, posted between frames
 
-void web_key_post(int symbol, int down)
+bool sdl12_event_deliver(SDL_Event *event)
+{
+    if (event_filter != nullptr && event_filter(event) == 0) {
+        return true;
+    }
+    return SDL_PushEvent(event) == 0;
+}
+
+int sdl12_events_count()
+{
+    return events_count;
+}
+
+void sdl12_pointer_motion_post(Uint16 x, Uint16 y)
 {
     SDL_Event event = {};
-    event.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = static_cast<SDLKey>(symbol);
-    event_deliver(&event);
+    event.motion.type = SDL_MOUSEMOTION;
+    event.motion.state = pointer_buttons;
+    event.motion.x = x;
+    event.motion.y = y;
+    event.motion.xrel = static_cast<Sint16>(x - pointer_x);
+    event.motion.yrel = static_cast<Sint16>(y - pointer_y);
+    pointer_x = x;
+    pointer_y = y;
+    sdl12_event_deliver(&event);
 }
 
-void web_pointer_motion_post(int x, int y)
-{
-    if ((x == pointer_x && y == pointer_y) || events_count >= EVENTS_MAX - EVENTS_KEPT_FOR_PRESSES) {
-        return;
-    }
-    pointer_motion_post(static_cast<Uint16>(x), static_cast<Uint16>(y));
-}
-
-void web_pointer_button_post(int button, int down, int x, int y)
+void sdl12_pointer_button_post(int button, bool down, Uint16 x, Uint16 y)
 {
     // SDL 1.2 numbers buttons from 1, and the held-buttons mask has 8 bits.
     if (button < 1 || button > 8) {
         return;
     }
-    web_pointer_motion_post(x, y);
     const Uint8 bit = static_cast<Uint8>(1u << (button - 1));
     pointer_buttons = down ? static_cast<Uint8>(pointer_buttons | bit) : static_cast<Uint8>(pointer_buttons & ~bit);
     SDL_Event event = {};
     event.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.button = static_cast<Uint8>(button);
     event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.button.x = static_cast<Uint16>(x);
-    event.button.y = static_cast<Uint16>(y);
-    event_deliver(&event);
+    event.button.x = x;
+    event.button.y = y;
+    sdl12_event_deliver(&event);
+}
+
+Uint16 sdl12_pointer_x_get()
+{
+    return pointer_x;
+}
+
+Uint16 sdl12_pointer_y_get()
+{
+    return pointer_y;
 }
