@@ -42,6 +42,7 @@ set(GRITTLE_CORE_SOURCES
   gp2xkeyboard.cpp
   gp2xstick.cpp
   main.cpp
+  main-process.cpp
   particle-counter.cpp
   pen.cpp
   probability.cpp
@@ -50,26 +51,32 @@ set(GRITTLE_CORE_SOURCES
   sandbox-catalogue.cpp
   sandbox-field.cpp
   sandbox-step.cpp
+  snapshot.cpp
   sdl2.cpp
   utils.cpp
   vmath.cpp
 )
 list(TRANSFORM GRITTLE_CORE_SOURCES PREPEND ${GRITTLE_ROOT}/src/)
 
+# The step's own compile options, for the targets of the calling folder that compile it.
+# The step's turns test cells and draw in turn, and every path through a turn draws
+# again soon, so g++'s code hoisting computes each next draw ahead of the test that
+# decides whether it is made: the work is the same when it is, but the extra live
+# values spill in the per-cell loops and the work is wasted when it is not. The flag
+# protects the turns, the row walks and the examination of sandbox-step.cpp. The
+# sector recount of sandbox-field.cpp, which makes no draws, does not need it.
+function(grittle_step_options_set)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${GRITTLE_ROOT}/src/sandbox-step.cpp PROPERTIES COMPILE_OPTIONS -fno-code-hoisting)
+  endif()
+endfunction()
+
 # grittle_core_add([SOURCE...]): the static library grittle_core of the program's modules
 # and the platform's own sources given, the modules' headers public.
 function(grittle_core_add)
   add_library(grittle_core STATIC ${GRITTLE_CORE_SOURCES} ${ARGN})
   target_include_directories(grittle_core PUBLIC ${GRITTLE_ROOT}/src)
-  # The step's turns test cells and draw in turn, and every path through a turn draws
-  # again soon, so g++'s code hoisting computes each next draw ahead of the test that
-  # decides whether it is made: the work is the same when it is, but the extra live
-  # values spill in the per-cell loops and the work is wasted when it is not. The flag
-  # protects the turns, the row walks and the examination of sandbox-step.cpp. The
-  # sector recount of sandbox-field.cpp, which makes no draws, does not need it.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    set_source_files_properties(${GRITTLE_ROOT}/src/sandbox-step.cpp PROPERTIES COMPILE_OPTIONS -fno-code-hoisting)
-  endif()
+  grittle_step_options_set()
 endfunction()
 
 # --- the benchmark scenes

@@ -91,27 +91,29 @@ static_assert(GP2X_BUTTONS_MAX <= 32, "the handheld's buttons fit one bit set");
 
 // --- the translation ---
 
-bool binding_active_test(const gamepad_binding &binding)
+bool binding_active_test(const gamepad_record &pad, const gamepad_binding &binding)
 {
     switch (binding.kind) {
     case GAMEPAD_INPUT_BUTTON:
-        return (gamepad.buttons >> binding.index & 1u) != 0;
+        return (pad.buttons >> binding.index & 1u) != 0;
     case GAMEPAD_INPUT_AXIS_NEGATIVE:
-        return gamepad.axes[binding.index] < 0;
+        return pad.axes[binding.index] < 0;
     case GAMEPAD_INPUT_AXIS_POSITIVE:
-        return gamepad.axes[binding.index] > 0;
+        return pad.axes[binding.index] > 0;
     }
     return false;
 }
 
+}  // namespace
+
 // Opposite directions of one group cancel, as they cannot both be pushed on a stick.
-std::uint32_t held_compute()
+std::uint32_t gamepad_held_compute(const gamepad_record &pad)
 {
     std::uint32_t held = 0;
     std::int32_t group_x[GAMEPAD_GROUPS_MAX] = {};
     std::int32_t group_y[GAMEPAD_GROUPS_MAX] = {};
     for (const gamepad_binding &binding : gamepad_bindings) {
-        if (!binding_active_test(binding)) {
+        if (!binding_active_test(pad, binding)) {
             continue;
         }
         if (binding.group == GAMEPAD_GROUP_NONE) {
@@ -129,6 +131,8 @@ std::uint32_t held_compute()
     }
     return held;
 }
+
+namespace {
 
 std::int8_t axis_direction_next(std::int8_t direction, std::int32_t value)
 {
@@ -194,6 +198,32 @@ void gamepad_joystick_init(SDL_Joystick *joystick)
                           sdl2_controller_open_test();
 }
 
+// The handheld button of the first binding of the input, GP2X_BUTTON_NONE where none.
+static std::uint8_t binding_button_find(gamepad_input_kind kind, std::uint8_t index)
+{
+    for (const gamepad_binding &binding : gamepad_bindings) {
+        if (binding.kind == kind && binding.index == index) {
+            return binding.button;
+        }
+    }
+    return GP2X_BUTTON_NONE;
+}
+
+std::uint8_t gamepad_button_handheld_get(std::uint8_t pad_button)
+{
+    return binding_button_find(GAMEPAD_INPUT_BUTTON, pad_button);
+}
+
+std::uint8_t gamepad_axis_handheld_get(std::uint8_t pad_axis, bool positive)
+{
+    return binding_button_find(positive ? GAMEPAD_INPUT_AXIS_POSITIVE : GAMEPAD_INPUT_AXIS_NEGATIVE, pad_axis);
+}
+
+void gamepad_standard_layout_use()
+{
+    gamepad.translating = true;
+}
+
 void gamepad_init_default()
 {
     gamepad.buttons = 0;
@@ -226,5 +256,5 @@ int gamepad_event_translate(const SDL_Event *event_ptr, SDL_Event *events_dst)
     default:
         return 0;
     }
-    return held_update(held_compute(), events_dst);
+    return held_update(gamepad_held_compute(gamepad), events_dst);
 }

@@ -71,8 +71,19 @@ void gamepad_sdl2_stop();
 // Decides once, from what SDL reports about the opened joystick 0 (null: none),
 // whether it is translated.
 void gamepad_joystick_init(SDL_Joystick *joystick);
+// Joystick 0 is a pad in the standard layout, translated, whatever SDL reports: a
+// frontend's RetroPad, which the libretro core hands over in that layout.
+void gamepad_standard_layout_use();
 // The pad at rest and nothing held; whether it is translated stays as it was.
 void gamepad_init_default();
+// The handheld button that the layout's button, or one of its axes pushed one way,
+// stands for: GP2X_BUTTONS_MAX where it does nothing (the guide, the right stick's
+// click and sideways push).
+std::uint8_t gamepad_button_handheld_get(std::uint8_t pad_button);
+std::uint8_t gamepad_axis_handheld_get(std::uint8_t pad_axis, bool positive);
+// The handheld buttons that a pad with these buttons and axes holds: what held is
+// while translating.
+std::uint32_t gamepad_held_compute(const gamepad_record &pad);
 // Takes one of the pad's button or axis events and writes the handheld button events
 // it gives into events_dst (room for GAMEPAD_EVENTS_MAX): releases first, then
 // presses, each in button order. Returns their number; other events give none.

@@ -77,6 +77,16 @@ void stick_action_motion_function(action *, const SDL_Event *event_ptr)
     }
 }
 
+void stick_direction_refresh()
+{
+    stick_direction = 0;
+    for (const stick_direction_row &row : stick_directions) {
+        if (joybutton_holders[row.button] != 0) {
+            stick_direction |= row.bit;
+        }
+    }
+}
+
 void stick_pen_move()
 {
     // With no direction held the pointer is left alone, so the mouse steers freely.

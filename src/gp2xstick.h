@@ -15,5 +15,8 @@ extern action *const stick_action_motion_ptr;
 void stick_init_default();
 void stick_actions_init();
 void stick_action_motion_function(action *action_ptr, const SDL_Event *event_ptr);
+// The held direction made again from the handheld buttons the inputs hold (a restored
+// snapshot's): a direction's bit is set exactly while its button is held.
+void stick_direction_refresh();
 // Moves the pen by the held direction of highest priority, once per frame.
 void stick_pen_move();

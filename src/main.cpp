@@ -1,126 +1,49 @@
-// main.cpp: start-up, the frame loop and the hand-back to the handheld's menu program.
+// main.cpp: the program's frame: its modules' start-up, and one frame of events, writes, step, drawing and statistics.
+//
+// The process around it (SDL's start-up, the signals, the frame loop's pace and the
+// hand-back to the menu program) is main-process.cpp's: the platforms that run frames
+// in another program's process (a libretro core) build this file without that one.
 #include "main.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include "controls.h"
 #include "display.h"
 #include "emitter.h"
 #include "eventhandler.h"
 #include "fpscounter.h"
-#include "framepace.h"
 #include "gamepad.h"
 #include "gp2xstick.h"
 #include "particle-counter.h"
 #include "pen.h"
-#include "random.h"
 #include "readout.h"
 #include "sandbox.h"
 
 bool done_flag;
+volatile std::sig_atomic_t main_hangup_flag;
 action action_quit;
+void (*main_statistics_write)(const char *lines, std::size_t length);
 
 namespace {
 
-constexpr int SCREEN_WIDTH = FIELD_WIDTH;
-constexpr int SCREEN_HEIGHT = FIELD_HEIGHT;
-constexpr int SCREEN_BITS_PER_PIXEL = 16;
 constexpr std::uint32_t STATISTICS_PERIOD = 50;
 
 constexpr float EMITTER_FLOW = 0.3f;
 constexpr int EMITTER_WIDTH = 5;
 
-const char CAPTION[] = "Grittle";
-
-const char MENU_DIRECTORY[] = "/usr/gp2x";
-const char MENU_PROGRAM[] = "/usr/gp2x/gp2xmenu";
-
 // What the caption told of the pen last.
 readout_report caption_report;
 
-// SIGPIPE's disposition as the program found it, given back to the menu program.
-struct sigaction broken_pipe_inherited;
-
-// Set by the hang-up's handler, and read by the frame after it.
-volatile std::sig_atomic_t hangup_flag = 0;
-
-// The terminal has closed: end as a termination request does. The game's own flag,
-// not SIGTERM raised for SDL to turn into a quit event: SDL takes SIGTERM over only
-// where it is not ignored, and a parent may have started the game with it ignored.
-void main_hangup_handle(int)
+// The two statistics lines of this frame, to wherever they go.
+void main_statistics_pass()
 {
-    hangup_flag = 1;
-}
-
-// Set to 1, the frame loop runs each frame as soon as the last is done, for measuring
-// how fast the real loop can go; SDL12COMPAT_SYNC_TO_VBLANK=0 then lets a window's
-// flips go as fast too.
-bool main_uncapped_test()
-{
-    const char *const setting = std::getenv("GRITTLE_UNCAPPED");
-    return setting != nullptr && std::strcmp(setting, "1") == 0;
-}
-
-// The two statistics lines, in one write, and only when standard output can take
-// them at once: a reader that stops reading (a pager left alone, a stalled log pipe)
-// must not stop the game, so the lines of a frame that finds it full are dropped.
-// A pipe takes a write of less than PIPE_BUF bytes whole or not at all, and poll
-// reports it writable only while a write that size fits. Standard output is never
-// made non-blocking instead: its open file is shared with whoever started the game
-// (a shell's terminal), which would see the change too. A pipe whose reader has gone
-// reports an error, and nothing is written into it.
-void main_statistics_print()
-{
+    if (main_statistics_write == nullptr) {
+        return;
+    }
     char lines[64];
     const int length = std::snprintf(lines, sizeof lines, "FPS: %i\nParticle count: %i\n",
                                      fps_counter_framerate_get(), sandbox_particles_count());
-    pollfd output = {STDOUT_FILENO, POLLOUT, 0};
-    if (poll(&output, 1, 0) != 1 || output.revents != POLLOUT) {
-        return;
-    }
-    if (write(STDOUT_FILENO, lines, static_cast<std::size_t>(length)) != length) {
-        // Nothing to do: a failed or cut-short write loses what it did not write.
-    }
-}
-
-// The off-screen and dummy drivers of SDL 2 show nothing: where no driver was asked
-// for, getting one of them means that no window could be had.
-bool main_video_driver_windowless_test()
-{
-    const char *const requested = std::getenv("SDL_VIDEODRIVER");
-    if (requested != nullptr && requested[0] != '\0') {
-        return false;
-    }
-    char driver[32] = "";
-    if (SDL_VideoDriverName(driver, sizeof driver) == nullptr) {
-        return false;
-    }
-    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
-}
-
-// Why no window could be had, in the words of the settings a person can check.
-void main_windowless_reason_get(char *reason_dst, std::size_t size)
-{
-    const char *const x_display = std::getenv("DISPLAY");
-    const char *const wayland_display = std::getenv("WAYLAND_DISPLAY");
-    if (x_display != nullptr && x_display[0] != '\0') {
-        std::snprintf(reason_dst, size, "no window: the X display \"%s\" does not answer", x_display);
-    } else if (wayland_display != nullptr && wayland_display[0] != '\0') {
-        std::snprintf(reason_dst, size, "no window: the Wayland display \"%s\" does not answer", wayland_display);
-    } else {
-        std::snprintf(reason_dst, size,
-                      "no window: no display is set (neither DISPLAY nor WAYLAND_DISPLAY); "
-                      "SDL_VIDEODRIVER=dummy runs without one");
-    }
+    main_statistics_write(lines, static_cast<std::size_t>(length));
 }
 
 // The caption names what the pen holds after the game's name, "Grittle: sand, radius 8,
@@ -134,8 +57,8 @@ void main_caption_update()
     }
     char text[READOUT_TEXT_SIZE];
     readout_text_get(now, text, sizeof text);
-    char caption[sizeof CAPTION + 2 + READOUT_TEXT_SIZE];
-    std::snprintf(caption, sizeof caption, "%s: %s", CAPTION, text);
+    char caption[sizeof MAIN_CAPTION + 2 + READOUT_TEXT_SIZE];
+    std::snprintf(caption, sizeof caption, "%s: %s", MAIN_CAPTION, text);
     SDL_WM_SetCaption(caption, nullptr);
 }
 
@@ -146,42 +69,10 @@ void action_quit_function(action *, const SDL_Event *)
     done_flag = true;
 }
 
-// SDL's part of start-up: the library, the surface, the caption and joystick 0.
-SDL_Surface *main_sdl_init()
-{
-    gamepad_sdl2_start();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-        // Start-up carries on: SDL_Init fails as a whole when any one subsystem, the
-        // joystick's say, cannot start, and SDL_SetVideoMode below starts the video
-        // subsystem by itself where it can. Where it cannot, that request fails too
-        // and takes the one path that leaves with status 1.
-        std::fprintf(stderr, "Video initialization failed: %s\n", SDL_GetError());
-        SDL_Quit();
-    }
-    SDL_Surface *const surface = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_BITS_PER_PIXEL, SDL_HWSURFACE);
-    if (surface == nullptr) {
-        // Without a surface there is nothing to draw on: leave at once, cleanly,
-        // rather than through the renderer's precondition.
-        std::fprintf(stderr, "Unable to set video mode: %s\n", SDL_GetError());
-        SDL_Quit();
-        std::exit(1);
-    }
-    if (main_video_driver_windowless_test()) {
-        char reason[256];
-        main_windowless_reason_get(reason, sizeof reason);
-        std::fprintf(stderr, "Unable to set video mode: %s\n", reason);
-        SDL_Quit();
-        std::exit(1);
-    }
-    SDL_WM_SetCaption(CAPTION, nullptr);
-    gamepad_joystick_init(SDL_JoystickOpen(0));
-    return surface;
-}
-
 void main_modules_init(SDL_Surface *surface)
 {
     done_flag = false;
-    sandbox_display_init(surface, SCREEN_WIDTH, SCREEN_HEIGHT);
+    sandbox_display_init(surface, FIELD_WIDTH, FIELD_HEIGHT);
     pen_init_default();
     sandbox_init(surface->format);
     eventhandler_init_default();
@@ -195,50 +86,6 @@ void main_modules_init(SDL_Surface *surface)
     eventhandler_quit_map(&action_quit);
     controls_map();
     readout_report_init(&caption_report);
-}
-
-void main_standard_descriptors_open()
-{
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
-            continue;
-        }
-        // open takes the lowest free descriptor, which is fd: those below it are open.
-        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
-    }
-}
-
-void main_signals_init()
-{
-    // A write into a pipe whose reader has gone then fails with an error instead of
-    // ending the process.
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &broken_pipe_inherited);
-    // A hang-up ignored by whoever started the game (nohup) stays ignored.
-    struct sigaction hangup = {};
-    sigaction(SIGHUP, nullptr, &hangup);
-    if (hangup.sa_handler == SIG_DFL) {
-        hangup.sa_handler = main_hangup_handle;
-        sigemptyset(&hangup.sa_mask);
-        // Not restarted: a call that waits is cut short by the hang-up, as by SDL's
-        // own handlers of SIGTERM and SIGINT, and the frame goes on to the quit.
-        hangup.sa_flags = 0;
-        sigaction(SIGHUP, &hangup, nullptr);
-    }
-}
-
-void init()
-{
-    main_standard_descriptors_open();
-    SDL_Surface *const surface = main_sdl_init();
-    main_signals_init();
-    random_seed(static_cast<std::uint32_t>(std::time(nullptr)));
-    main_modules_init(surface);
 }
 
 void main_writes_run()
@@ -260,7 +107,7 @@ void main_step_run()
 void main_frame_run(std::uint32_t frame_number)
 {
     eventhandler_process_events();
-    if (hangup_flag != 0) {
+    if (main_hangup_flag != 0) {
         action_invoke(&action_quit, nullptr);
     }
     main_caption_update();
@@ -269,32 +116,6 @@ void main_frame_run(std::uint32_t frame_number)
     SDL_Flip(screen);
     fps_counter_frame_timestamp_push(static_cast<std::int32_t>(SDL_GetTicks()));
     if (frame_number % STATISTICS_PERIOD == 0) {
-        main_statistics_print();
+        main_statistics_pass();
     }
-}
-
-// The frame number is unsigned so that it wraps instead of overflowing on a run
-// of more than 2^31 frames (414 days at 60 a second, days uncapped).
-void main_loop_run()
-{
-    // A late frame starts at once and the schedule goes on from it (no tolerance):
-    // the flip of a display a little slower than 60 Hz then sets the pace.
-    frame_pace_init(main_uncapped_test() ? 0 : FRAME_PACE_PERIOD, 0);
-    for (std::uint32_t frame_number = 1; !done_flag; ++frame_number) {
-        frame_pace_wait();
-        main_frame_run(frame_number);
-    }
-}
-
-void cleanup()
-{
-    SDL_Quit();
-    gamepad_sdl2_stop();
-    // Nothing waits to be written: the statistics bypass standard output's buffer,
-    // so that a full or broken pipe cannot hold the shutdown up either.
-    if (chdir(MENU_DIRECTORY) != 0) {
-        // Nothing to do: the exec below fails too, and the program ends normally.
-    }
-    sigaction(SIGPIPE, &broken_pipe_inherited, nullptr);
-    execl(MENU_PROGRAM, MENU_PROGRAM, static_cast<char *>(nullptr));
 }

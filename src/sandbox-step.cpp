@@ -513,6 +513,37 @@ void sandbox_neighbour_orders_reset()
     neighbour_orders = NEIGHBOUR_ORDERS_START;
 }
 
+void sandbox_neighbour_orders_get(std::uint8_t orders_dst[8])
+{
+    for (int i = 0; i < 4; ++i) {
+        orders_dst[i] = neighbour_orders.normal[i];
+        orders_dst[4 + i] = neighbour_orders.diagonal[i];
+    }
+}
+
+bool sandbox_neighbour_orders_set(const std::uint8_t orders[8])
+{
+    // Each half holds each of its four directions once.
+    for (int half = 0; half < 2; ++half) {
+        std::uint32_t seen = 0;
+        for (int i = 0; i < 4; ++i) {
+            const std::uint32_t direction = orders[half * 4 + i];
+            if (direction < 4u * half || direction >= 4u * half + 4) {
+                return false;
+            }
+            seen |= 1u << direction;
+        }
+        if (seen != 0xfu << (4 * half)) {
+            return false;
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        neighbour_orders.normal[i] = orders[i];
+        neighbour_orders.diagonal[i] = orders[4 + i];
+    }
+    return true;
+}
+
 // ---- The step
 
 namespace {

@@ -265,4 +265,9 @@ void neighbourhood_transform(std::int32_t x, std::int32_t y);
 // target, the benchmark scenes) calls it after main_modules_init, so that its draws
 // do not depend on what ran before.
 void sandbox_neighbour_orders_reset();
+// The two neighbour orders as they are now, the orthogonal one (a permutation of 0..3)
+// then the diagonal one (of 4..7), as a snapshot keeps them; the set refuses, changing
+// nothing, an order that is no such permutation.
+void sandbox_neighbour_orders_get(std::uint8_t orders_dst[8]);
+bool sandbox_neighbour_orders_set(const std::uint8_t orders[8]);
 void particles_transform(std::int32_t x, std::int32_t y, std::int32_t nx, std::int32_t ny);
