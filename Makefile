@@ -26,13 +26,13 @@ deps-install:
 	@scripts/install-deps build icons
 
 deps-test:
-	@scripts/install-deps build icons test
+	@scripts/install-deps build icons test libretro
 
 deps-bench:
-	@scripts/install-deps build bench
+	@scripts/install-deps build bench libretro
 
 deps-fuzz:
-	@scripts/install-deps build fuzz
+	@scripts/install-deps build fuzz libretro
 
 # The tests are built where GoogleTest is installed, which `make run` does not install.
 configure: deps
@@ -54,23 +54,25 @@ test: deps-test
 	@cmake --build $(SANITIZE_DIR) -j$(JOBS)
 	@ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS)
 
-# libFuzzer on scripts of player input for FUZZ_SECONDS, from the committed seeds in
-# fuzz/corpus; what it finds goes to $(FUZZ_DIR)/findings and fails the target. Its
-# length control would keep inputs short for most of a run: long scripts are allowed
-# from the start.
+# libFuzzer for FUZZ_SECONDS on scripts of player input to the program (fuzz_frames, from
+# the committed seeds in fuzz/corpus), then as long on scripts of a frontend's input and
+# states to the libretro core (fuzz_core, from fuzz/corpus-core); what they find goes to
+# $(FUZZ_DIR)/findings and fails the target. Their length control would keep inputs
+# short for most of a run: long scripts are allowed from the start.
+FUZZ_OPTIONS = -max_total_time=$(FUZZ_SECONDS) -max_len=2048 -len_control=0 -timeout=120 -close_fd_mask=1 \
+  -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/findings/
+
 fuzz: deps-fuzz
 	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DGRITTLE_FUZZ=ON -DGRITTLE_TESTS=OFF $(CONFIGURE_QUIET)
-	@cmake --build $(FUZZ_DIR) --target fuzz_frames -j$(JOBS)
-	@mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
-	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $(FUZZ_DIR)/fuzz/fuzz_frames -max_total_time=$(FUZZ_SECONDS) \
-	  -max_len=2048 -len_control=0 -timeout=120 -close_fd_mask=1 -print_final_stats=1 \
-	  -artifact_prefix=$(FUZZ_DIR)/findings/ \
-	  $(FUZZ_DIR)/corpus fuzz/corpus
+	@cmake --build $(FUZZ_DIR) --target fuzz_frames fuzz_core -j$(JOBS)
+	@mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/corpus-core $(FUZZ_DIR)/findings
+	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $(FUZZ_DIR)/fuzz/fuzz_frames $(FUZZ_OPTIONS) $(FUZZ_DIR)/corpus fuzz/corpus
+	$(FUZZ_DIR)/fuzz/fuzz_core $(FUZZ_OPTIONS) $(FUZZ_DIR)/corpus-core fuzz/corpus-core
 
 # Timings of the benchmark scenes and floors, then their instruction counts under callgrind.
 bench: deps-bench
 	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DGRITTLE_BENCH=ON -DGRITTLE_TESTS=OFF $(CONFIGURE_QUIET)
-	@cmake --build $(BENCH_DIR) --target grittle-bench grittle-scene -j$(JOBS)
+	@cmake --build $(BENCH_DIR) --target grittle-bench grittle-scene grittle-core-scene -j$(JOBS)
 	@echo "bench: Google Benchmark's \"Library was built as DEBUG\" below is about Debian's build of libbenchmark (without NDEBUG), not the scenes, which are built Release"
 	$(BENCH_DIR)/bench/grittle-bench
 	scripts/bench-instructions $(BENCH_DIR)
@@ -207,13 +209,28 @@ deb: deps-package $(if $(filter-out $(HOST_ARCH),$(ARCH)),deps-arm-$(ARCH))
 deps-arm-%:
 	@scripts/install-deps-arm $*
 
-# The host's package, then arm64's, each unpacked and its program run headless (arm64's
-# under qemu-user) until it has drawn frames and a SIGINT has ended it with status 0.
-test-deb:
+# The host's packages, then arm64's, each unpacked: the game's program run headless
+# (arm64's under qemu-user) until it has drawn frames and a SIGINT has ended it with
+# status 0; the libretro core's checked and played by the core's in-process frontend,
+# built for the package's architecture (tests/package/libretro_deb.sh).
+test-deb: libretro-frontends
 	@$(MAKE) deb
 	@tests/package/deb.sh $(DEB_DIR)/$(HOST_ARCH)/grittle_$(VERSION)_$(HOST_ARCH).deb
+	@tests/package/libretro_deb.sh $(DEB_DIR)/$(HOST_ARCH)/libretro-grittle_$(VERSION)_$(HOST_ARCH).deb \
+	  $(BUILD_DIR)/tests/grittle-libretro-frontend
 	@$(MAKE) deb ARCH=arm64
 	@tests/package/deb.sh $(DEB_DIR)/arm64/grittle_$(VERSION)_arm64.deb
+	@tests/package/libretro_deb.sh $(DEB_DIR)/arm64/libretro-grittle_$(VERSION)_arm64.deb \
+	  build-arm64/tests/grittle-libretro-frontend
+
+# The libretro core's in-process frontend for this machine and for arm64 (the suites'
+# build folders), which plays the packaged cores.
+.PHONY: libretro-frontends
+libretro-frontends: deps-test deps-arm
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DGRITTLE_TESTS=ON $(CONFIGURE_QUIET)
+	@cmake --build $(BUILD_DIR) --target grittle-libretro-frontend -j$(JOBS)
+	@cmake -S . -B build-arm64 -DCMAKE_BUILD_TYPE=Release $(call toolchain,build-arm64,arm64) $(CONFIGURE_QUIET)
+	@cmake --build build-arm64 --target grittle-libretro-frontend -j$(JOBS)
 
 # Grittle on a bare Debian 12, in copies of a minimal root made with debootstrap and kept
 # in $(BARE_DIR) (tests/package/bare.sh, as root): the package installed with apt and
@@ -248,6 +265,49 @@ clean-bare:
 	  echo "clean-bare: something is still mounted under $(BARE_DIR): unmount it first (umount -R)" >&2; exit 1; \
 	fi
 	rm -rf --one-file-system $(BARE_DIR)
+
+# ---- the libretro core (platform/libretro): the game for RetroArch and the other frontends,
+# grittle_libretro.so with its info file grittle_libretro.info beside it. LIBRETRO_ARCH is
+# the machine's, or arm64 or armhf, cross-built with the toolchain files in cmake/.
+LIBRETRO_ARCH = $(if $(filter-out $(HOST_ARCH),$(ARCH)),$(ARCH),$(HOST_ARCH))
+LIBRETRO_DIR = build-libretro-$(LIBRETRO_ARCH)
+libretro_toolchain = $(if $(filter-out $(HOST_ARCH),$(LIBRETRO_ARCH)),$(call toolchain,$(LIBRETRO_DIR),$(LIBRETRO_ARCH)))
+
+.PHONY: deps-libretro build-libretro dist-libretro test-libretro
+
+# libretro.h besides the build tools: the project's CMake build wants SDL 1.2 for the game.
+deps-libretro:
+	@scripts/install-deps build libretro
+
+# The game's own Release build of the core, its tests left out.
+build-libretro: deps-libretro $(if $(filter-out $(HOST_ARCH),$(LIBRETRO_ARCH)),deps-arm-$(LIBRETRO_ARCH))
+	@cmake -S . -B $(LIBRETRO_DIR) -DCMAKE_BUILD_TYPE=Release -DGRITTLE_TESTS=OFF $(libretro_toolchain) $(CONFIGURE_QUIET)
+	@cmake --build $(LIBRETRO_DIR) --target grittle_libretro -j$(JOBS)
+	@echo "build-libretro: $(LIBRETRO_DIR)/grittle_libretro.so ($$(( ($$(stat -c %s $(LIBRETRO_DIR)/grittle_libretro.so) + 500) / 1000 )) kB) and $(LIBRETRO_DIR)/grittle_libretro.info"
+
+# One archive an architecture, the core and its info file, for a handheld's RetroArch
+# folders: this machine's, arm64's and armhf's.
+LIBRETRO_DIST_ARCHES = $(HOST_ARCH) arm64 armhf
+
+dist-libretro:
+	@for arch in $(sort $(LIBRETRO_DIST_ARCHES)); do $(MAKE) build-libretro ARCH=$$arch || exit 1; done
+	@scripts/dist-libretro $(DIST_DIR) $(foreach arch,$(sort $(LIBRETRO_DIST_ARCHES)),$(arch):build-libretro-$(arch))
+
+# The core built as `make test` builds it, then run in Debian's RetroArch, headless, with
+# its configuration and folders in a temporary folder and a replay file of scripted
+# input: the streams, strokes with the pointer and the pad, a clear, the statistics and
+# messages in the log, Start's hand-back and a save state (tests/libretro/retroarch.py).
+test-libretro:
+	@scripts/install-deps build test libretro retroarch
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DGRITTLE_TESTS=ON $(CONFIGURE_QUIET)
+	@cmake --build $(BUILD_DIR) --target grittle_libretro grittle-colours -j$(JOBS)
+	/usr/bin/python3 tests/libretro/retroarch.py --core $(BUILD_DIR)/grittle_libretro.so \
+	  --info $(BUILD_DIR)/grittle_libretro.info --colours $(BUILD_DIR)/tests/grittle-colours \
+	  --artefacts $(BUILD_DIR)/retroarch
+
+clean: clean-libretro
+clean-libretro:
+	rm -rf build-libretro-*
 
 # ---- The targets' old names, kept for one release: each says its new name, then runs it.
 OLD_TARGET_NAMES := web-deps:deps-web web:build-web web-run:run-web web-bench:bench-web \
