@@ -23,8 +23,8 @@ def render(svg, size):
     return Image.open(io.BytesIO(png)).convert("RGBA")
 
 
-def problem(svg, spec):
-    kind, _, rest = spec.rpartition(":")
+def problem(svg, icon_argument):
+    kind, _, rest = icon_argument.rpartition(":")
     size_text, _, path = rest.partition("=")
     size = int(size_text)
     icon = Image.open(path).convert("RGBA")
@@ -47,11 +47,11 @@ def problem(svg, spec):
 
 
 def main():
-    svg, specs = sys.argv[1], sys.argv[2:]
+    svg, icon_arguments = sys.argv[1], sys.argv[2:]
     failed = 0
-    for spec in specs:
-        found = problem(svg, spec)
-        print("ok: %s shows the SVG's picture" % spec.split("=", 1)[1] if found is None else "FAILED: " + found)
+    for icon_argument in icon_arguments:
+        found = problem(svg, icon_argument)
+        print("ok: %s shows the SVG's picture" % icon_argument.split("=", 1)[1] if found is None else "FAILED: " + found)
         failed += found is not None
     return 1 if failed else 0
 
