@@ -7,26 +7,14 @@
 // (events, stick, pen, emitters, step, drawing), the frame handed over with the pen's
 // circle on it, a frame's silence and the messages' check. It ends as grittle-scene
 // does, with the field's and the surface's hashes, which must be the scene's own.
-#include <cinttypes>
 #include <cstdio>
-#include <cstring>
 
 #include <libretro.h>
 #include <valgrind/callgrind.h>
 
+#include "libretro/pad-frontend.h"
 #include "particle-counter.h"
-#include "scenes.h"
-
-// The counting plugin's markers under qemu, as in grittle-scene.cpp.
-extern "C" __attribute__((noinline)) void grittle_count_on()
-{
-    asm volatile("" ::: "memory");
-}
-
-extern "C" __attribute__((noinline)) void grittle_count_off()
-{
-    asm volatile("" ::: "memory");
-}
+#include "scene-count.h"
 
 namespace {
 
@@ -46,19 +34,6 @@ bool environment(unsigned command, void *data)
     default:
         return false;
     }
-}
-
-void video_refresh(const void *, unsigned, unsigned, size_t)
-{
-}
-
-size_t audio_batch(const std::int16_t *, size_t count)
-{
-    return count;
-}
-
-void input_poll()
-{
 }
 
 std::int16_t input_state(unsigned, unsigned, unsigned, unsigned)
@@ -82,9 +57,9 @@ int main(int argc, char **argv)
         return 2;
     }
     retro_set_environment(environment);
-    retro_set_video_refresh(video_refresh);
-    retro_set_audio_sample_batch(audio_batch);
-    retro_set_input_poll(input_poll);
+    retro_set_video_refresh(pad_frontend_video_ignore);
+    retro_set_audio_sample_batch(pad_frontend_audio_ignore);
+    retro_set_input_poll(pad_frontend_poll_ignore);
     retro_set_input_state(input_state);
     retro_init();
     if (!retro_load_game(nullptr)) {
@@ -106,9 +81,7 @@ int main(int argc, char **argv)
         particles_total += sandbox_particles_count();
     }
     CALLGRIND_STOP_INSTRUMENTATION;
-    std::printf("scene %s frames %" PRId32 " particles %" PRId64 " field %016" PRIx64 " surface %016" PRIx64 "\n",
-                scene_ptr->name, scene_ptr->measured_frames, particles_total / scene_ptr->measured_frames,
-                scene_field_hash(), scene_surface_hash());
+    scene_count_report(*scene_ptr, particles_total);
     retro_unload_game();
     retro_deinit();
     return 0;

@@ -1,24 +1,10 @@
 // grittle-scene.cpp: runs one scene for the instruction counter, instrumenting only its measured frames.
-#include <cinttypes>
 #include <cstdio>
 
 #include <valgrind/callgrind.h>
 
 #include "particle-counter.h"
-#include "scenes.h"
-
-// Under qemu, the counting plugin (bench/qemu-count.cpp) counts what runs between a
-// call of grittle_count_on and the next of grittle_count_off: the plugin finds them
-// by their symbols, so they are C names and are never inlined or merged away.
-extern "C" __attribute__((noinline)) void grittle_count_on()
-{
-    asm volatile("" ::: "memory");
-}
-
-extern "C" __attribute__((noinline)) void grittle_count_off()
-{
-    asm volatile("" ::: "memory");
-}
+#include "scene-count.h"
 
 // scripts/bench-instructions starts this under callgrind with instrumentation off,
 // so the warm-up runs at full speed, and counts only inside scene_step_run and
@@ -51,8 +37,6 @@ int main(int argc, char **argv)
         particles_total += sandbox_particles_count();
     }
     CALLGRIND_STOP_INSTRUMENTATION;
-    std::printf("scene %s frames %" PRId32 " particles %" PRId64 " field %016" PRIx64 " surface %016" PRIx64 "\n",
-                scene_ptr->name, scene_ptr->measured_frames, particles_total / scene_ptr->measured_frames,
-                scene_field_hash(), scene_surface_hash());
+    scene_count_report(*scene_ptr, particles_total);
     return 0;
 }

@@ -38,6 +38,7 @@
 #include <libretro.h>
 
 #include "invariants.h"
+#include "libretro/pad-frontend.h"
 #include "main.h"
 #include "random.h"
 #include "sandbox.h"
@@ -72,10 +73,7 @@ struct frontend_record {
     bool pen_hidden;
     bool select_held;
     unsigned message_version;
-    std::uint16_t buttons;
-    std::int16_t axes[4];
-    std::int16_t pointer_x, pointer_y;
-    bool pointer_pressed;
+    pad_input input;
     int frames;
 };
 
@@ -111,36 +109,9 @@ bool environment(unsigned command, void *data)
     }
 }
 
-void video_refresh(const void *, unsigned, unsigned, size_t)
-{
-}
-
-size_t audio_batch(const std::int16_t *, size_t count)
-{
-    return count;
-}
-
-void input_poll()
-{
-}
-
 std::int16_t input_state(unsigned port, unsigned device, unsigned index, unsigned id)
 {
-    if (port != 0) {
-        return 0;
-    }
-    switch (device) {
-    case RETRO_DEVICE_JOYPAD:
-        return id < 16 ? static_cast<std::int16_t>(frontend.buttons >> id & 1u) : 0;
-    case RETRO_DEVICE_ANALOG:
-        return index <= 1 && id <= 1 ? frontend.axes[index * 2 + id] : 0;
-    case RETRO_DEVICE_POINTER:
-        return id == RETRO_DEVICE_ID_POINTER_X ? frontend.pointer_x
-               : id == RETRO_DEVICE_ID_POINTER_Y ? frontend.pointer_y
-               : id == RETRO_DEVICE_ID_POINTER_PRESSED ? frontend.pointer_pressed : 0;
-    default:
-        return 0;
-    }
+    return pad_frontend_input_state_get(frontend.input, port, device, index, id);
 }
 
 // A new game, started alike for every input.
@@ -200,22 +171,6 @@ void state_offer(const std::vector<std::uint8_t> &state, bool must_load)
     invariants_check("a state was offered");
 }
 
-// The CRC-32 of zlib, as the state's header holds it over everything after the header.
-void state_reseal(std::vector<std::uint8_t> &state)
-{
-    std::uint32_t c = 0xffffffffu;
-    for (std::size_t i = 16; i < state.size(); ++i) {
-        c ^= state[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            c = (c & 1u) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-        }
-    }
-    c ^= 0xffffffffu;
-    for (int i = 0; i < 4; ++i) {
-        state[12 + i] = static_cast<std::uint8_t>(c >> (8 * i));
-    }
-}
-
 struct script_reader {
     const std::uint8_t *data;
     std::size_t size;
@@ -252,9 +207,9 @@ extern "C" const char *__asan_default_options()
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     retro_set_environment(environment);
-    retro_set_video_refresh(video_refresh);
-    retro_set_audio_sample_batch(audio_batch);
-    retro_set_input_poll(input_poll);
+    retro_set_video_refresh(pad_frontend_video_ignore);
+    retro_set_audio_sample_batch(pad_frontend_audio_ignore);
+    retro_set_input_poll(pad_frontend_poll_ignore);
     retro_set_input_state(input_state);
     retro_init();
     return 0;
@@ -278,23 +233,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         switch (byte % OPCODES) {
         case OP_BUTTONS:
             if (script.read16(&word)) {
-                frontend.buttons = word;
+                frontend.input.buttons = word;
             }
             break;
         case OP_AXIS:
             if (script.read8(&small) && script.read16(&word)) {
-                frontend.axes[small % 4] = static_cast<std::int16_t>(word);
+                frontend.input.axes[small % 4] = static_cast<std::int16_t>(word);
             }
             break;
         case OP_POINTER:
             if (script.read16(&word) && script.read16(&other)) {
-                frontend.pointer_x = static_cast<std::int16_t>(word);
-                frontend.pointer_y = static_cast<std::int16_t>(other);
+                frontend.input.pointer_x = static_cast<std::int16_t>(word);
+                frontend.input.pointer_y = static_cast<std::int16_t>(other);
             }
             break;
         case OP_POINTER_PRESSED:
             if (script.read8(&small)) {
-                frontend.pointer_pressed = (small & 1u) != 0;
+                frontend.input.pointer_pressed = (small & 1u) != 0;
             }
             break;
         case OP_FRAME:
@@ -323,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 std::vector<std::uint8_t> damaged = slots[small % SLOTS];
                 damaged[word % damaged.size()] ^= static_cast<std::uint8_t>(other);
                 if (byte % OPCODES == OP_LOAD_RESEALED) {
-                    state_reseal(damaged);
+                    pad_frontend_state_reseal(damaged);
                 }
                 state_offer(damaged, false);
             }

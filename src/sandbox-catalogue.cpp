@@ -78,6 +78,18 @@ constexpr rule_row rule_rows[] = {
     {ELEMENT_FIRE,        ELEMENT_PLANT,      PROB_CERTAIN,         ELEMENT_FIRE,       ELEMENT_FIRE,       0},
 };
 
+// The record's index in the table, or -1 for a pointer that is no record of it. Compared
+// as addresses, so that a pointer outside the table is never subtracted from one inside.
+std::int32_t element_index_find(const element *element_ptr)
+{
+    for (std::int32_t i = 0; i < ELEMENTS_MAX; ++i) {
+        if (element_ptr == &elements[i]) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 void catalogue_build(const SDL_PixelFormat *format)
@@ -108,14 +120,10 @@ void catalogue_build(const SDL_PixelFormat *format)
     }
 }
 
-// Compared as addresses, so that a pointer outside the table is caught without being
-// subtracted from one inside it.
 const char *sandbox_element_name_get(const element *element_ptr)
 {
-    const std::uintptr_t offset =
-        reinterpret_cast<std::uintptr_t>(element_ptr) - reinterpret_cast<std::uintptr_t>(elements);
-    const std::uintptr_t index = offset / sizeof(element);
-    assert(offset % sizeof(element) == 0 && index < ELEMENTS_MAX && "index < ELEMENTS_MAX");
+    const std::int32_t index = element_index_find(element_ptr);
+    assert(index >= 0 && "index < ELEMENTS_MAX");
     return element_rows[index].name;
 }
 
@@ -131,23 +139,14 @@ const element *sandbox_element_last()
     return &elements[ELEMENTS_MAX - 1];
 }
 
-// Compared as addresses, so that a pointer outside the table answers null.
 const element *sandbox_element_next(const element *element_ptr)
 {
-    for (int i = 0; i + 1 < ELEMENTS_MAX; ++i) {
-        if (element_ptr == &elements[i]) {
-            return &elements[i + 1];
-        }
-    }
-    return nullptr;
+    const std::int32_t index = element_index_find(element_ptr);
+    return index >= 0 && index + 1 < ELEMENTS_MAX ? &elements[index + 1] : nullptr;
 }
 
 const element *sandbox_element_prev(const element *element_ptr)
 {
-    for (int i = 1; i < ELEMENTS_MAX; ++i) {
-        if (element_ptr == &elements[i]) {
-            return &elements[i - 1];
-        }
-    }
-    return nullptr;
+    const std::int32_t index = element_index_find(element_ptr);
+    return index > 0 ? &elements[index - 1] : nullptr;
 }

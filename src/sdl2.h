@@ -21,7 +21,7 @@ bool sdl2_available_test();
 bool sdl2_controllers_start();
 // After SDL_Quit: stops it again, if sdl2_controllers_start started it.
 void sdl2_controllers_stop();
-// Whether SDL 2 lists a joystick 0, and whether it takes it for a game controller.
+// Whether SDL 2 lists a joystick 0 that it does not take for a game controller.
 bool sdl2_first_joystick_plain_test();
 // Whether SDL 2 has a game controller open. The program opens nothing through SDL 2
 // itself, so one that is open is joystick 0, opened by the layer in its

@@ -43,24 +43,6 @@ struct snapshot_rest {
     std::uint16_t motion_x, motion_y;
 };
 
-// --- little-endian packing
-
-struct cursor {
-    std::uint8_t *at;
-    void u8(std::uint8_t value) { *at++ = value; }
-    void u16(std::uint16_t value) { u8(static_cast<std::uint8_t>(value)), u8(static_cast<std::uint8_t>(value >> 8)); }
-    void u32(std::uint32_t value) { u16(static_cast<std::uint16_t>(value)), u16(static_cast<std::uint16_t>(value >> 16)); }
-    void u64(std::uint64_t value) { u32(static_cast<std::uint32_t>(value)), u32(static_cast<std::uint32_t>(value >> 32)); }
-};
-
-struct reader {
-    const std::uint8_t *at;
-    std::uint8_t u8() { return *at++; }
-    std::uint16_t u16() { const std::uint16_t low = u8(); return static_cast<std::uint16_t>(low | u8() << 8); }
-    std::uint32_t u32() { const std::uint32_t low = u16(); return low | static_cast<std::uint32_t>(u16()) << 16; }
-    std::uint64_t u64() { const std::uint64_t low = u32(); return low | static_cast<std::uint64_t>(u32()) << 32; }
-};
-
 std::uint32_t float_bits(float value)
 {
     std::uint32_t bits = 0;
@@ -128,7 +110,7 @@ bool rest_valid_test(const snapshot_rest &rest)
 
 void snapshot_write(std::uint8_t *snapshot_dst)
 {
-    cursor out{snapshot_dst};
+    snapshot_writer out{snapshot_dst};
     for (std::int32_t y = 0; y < FIELD_HEIGHT; ++y) {
         for (std::int32_t x = 0; x < FIELD_WIDTH; x += 2) {
             const std::uint32_t left = particle_element_index(sandbox_particle_get(x, y));
@@ -182,7 +164,7 @@ bool snapshot_read(const std::uint8_t *snapshot)
             return false;
         }
     }
-    reader in{snapshot + SNAPSHOT_FIELD_SIZE};
+    snapshot_reader in{snapshot + SNAPSHOT_FIELD_SIZE};
     snapshot_rest rest = {};
     rest.random_state = in.u64();
     for (std::uint8_t &order : rest.neighbour_orders) {

@@ -31,6 +31,24 @@ constexpr std::size_t SNAPSHOT_SIZE = SNAPSHOT_FIELD_SIZE
     + 2          // the window's input focus, and the quit
     + 5;         // a pointer motion waiting in the queue, its x and y
 
+// The little-endian packing of the layout, a byte at a time from at, which each call
+// moves on; a save state around a snapshot (the libretro core's) packs its own part alike.
+struct snapshot_writer {
+    std::uint8_t *at;
+    void u8(std::uint8_t value) { *at++ = value; }
+    void u16(std::uint16_t value) { u8(static_cast<std::uint8_t>(value)), u8(static_cast<std::uint8_t>(value >> 8)); }
+    void u32(std::uint32_t value) { u16(static_cast<std::uint16_t>(value)), u16(static_cast<std::uint16_t>(value >> 16)); }
+    void u64(std::uint64_t value) { u32(static_cast<std::uint32_t>(value)), u32(static_cast<std::uint32_t>(value >> 32)); }
+};
+
+struct snapshot_reader {
+    const std::uint8_t *at;
+    std::uint8_t u8() { return *at++; }
+    std::uint16_t u16() { const std::uint16_t low = u8(); return static_cast<std::uint16_t>(low | u8() << 8); }
+    std::uint32_t u32() { const std::uint32_t low = u16(); return low | static_cast<std::uint32_t>(u16()) << 16; }
+    std::uint64_t u64() { const std::uint64_t low = u32(); return low | static_cast<std::uint64_t>(u32()) << 32; }
+};
+
 // Writes the state into snapshot_dst, SNAPSHOT_SIZE bytes.
 void snapshot_write(std::uint8_t *snapshot_dst);
 // Reads a state that snapshot_write wrote. False, with the program untouched, when the

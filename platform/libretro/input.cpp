@@ -5,6 +5,7 @@
 // each change of a RetroPad button or stick becomes the joystick event of the layout's
 // button or axis of the same label, and the program's translation does the rest. The
 // pointer (a touch screen, or the mouse) is the desktop's mouse.
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -101,17 +102,8 @@ Uint16 pointer_cell(std::int16_t coordinate, std::int32_t cells)
 void select_translate(bool down)
 {
     core_input_record &input = core.input;
-    if (!core_options.select_held) {
-        if (down != input.select_down) {
-            input.select_down = down;
-            pad_button_post(GAMEPAD_BUTTON_BACK, down);
-        }
-        return;
-    }
-    input.select_frames = down && input.select_frames < SELECT_HOLD_FRAMES ? input.select_frames + 1
-                          : down                                          ? SELECT_HOLD_FRAMES
-                                                                          : 0;
-    const bool heard = input.select_frames == SELECT_HOLD_FRAMES;
+    input.select_frames = down ? std::min<std::uint16_t>(input.select_frames + 1, SELECT_HOLD_FRAMES) : 0;
+    const bool heard = core_options.select_held ? input.select_frames == SELECT_HOLD_FRAMES : down;
     if (heard != input.select_down) {
         input.select_down = heard;
         pad_button_post(GAMEPAD_BUTTON_BACK, heard);

@@ -4,6 +4,7 @@
 // frontend first; the frontend paces the frames, so nothing here waits. The program's
 // process-wide start-up and shutdown (signals, descriptors, the menu program) are never
 // called: the process is the frontend's.
+#include <cstring>
 #include <ctime>
 
 #include <SDL.h>
@@ -42,17 +43,7 @@ const char *core_variable_get(const char *key)
 bool core_variable_is(const char *key, const char *value, bool otherwise)
 {
     const char *const set = core_variable_get(key);
-    if (set == nullptr) {
-        return otherwise;
-    }
-    for (const char *a = set, *b = value;; ++a, ++b) {
-        if (*a != *b) {
-            return false;
-        }
-        if (*a == '\0') {
-            return true;
-        }
-    }
+    return set == nullptr ? otherwise : std::strcmp(set, value) == 0;
 }
 
 void core_options_read()

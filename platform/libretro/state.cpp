@@ -15,6 +15,7 @@
 // A state of another size or version, or one whose header or bytes are damaged, is
 // refused, and the game goes on untouched.
 #include <array>
+#include <cassert>
 #include <cstring>
 
 #include "core.h"
@@ -53,31 +54,6 @@ std::uint32_t crc32(const std::uint8_t *bytes, std::size_t length)
     return c ^ 0xffffffffu;
 }
 
-void u16_put(std::uint8_t *&at, std::uint16_t value)
-{
-    *at++ = static_cast<std::uint8_t>(value);
-    *at++ = static_cast<std::uint8_t>(value >> 8);
-}
-
-void u32_put(std::uint8_t *&at, std::uint32_t value)
-{
-    u16_put(at, static_cast<std::uint16_t>(value));
-    u16_put(at, static_cast<std::uint16_t>(value >> 16));
-}
-
-std::uint16_t u16_take(const std::uint8_t *&at)
-{
-    const std::uint16_t value = static_cast<std::uint16_t>(at[0] | at[1] << 8);
-    at += 2;
-    return value;
-}
-
-std::uint32_t u32_take(const std::uint8_t *&at)
-{
-    const std::uint32_t low = u16_take(at);
-    return low | static_cast<std::uint32_t>(u16_take(at)) << 16;
-}
-
 }  // namespace
 
 std::size_t core_state_size()
@@ -92,25 +68,26 @@ bool core_state_write(void *data, std::size_t size)
     }
     auto *const state = static_cast<std::uint8_t *>(data);
     snapshot_write(state + STATE_HEADER_SIZE);
-    std::uint8_t *at = state + STATE_HEADER_SIZE + SNAPSHOT_SIZE;
+    snapshot_writer out{state + STATE_HEADER_SIZE + SNAPSHOT_SIZE};
     const core_input_record &input = core.input;
-    u32_put(at, core.frame_number);
-    u16_put(at, input.buttons);
+    out.u32(core.frame_number);
+    out.u16(input.buttons);
     for (std::int16_t axis : input.axes) {
-        u16_put(at, static_cast<std::uint16_t>(axis));
+        out.u16(static_cast<std::uint16_t>(axis));
     }
-    *at++ = input.pointer_read ? 1 : 0;
-    u16_put(at, static_cast<std::uint16_t>(input.pointer_x));
-    u16_put(at, static_cast<std::uint16_t>(input.pointer_y));
-    *at++ = input.pointer_pressed ? 1 : 0;
-    u16_put(at, input.select_frames);
-    *at++ = input.select_down ? 1 : 0;
+    out.u8(input.pointer_read ? 1 : 0);
+    out.u16(static_cast<std::uint16_t>(input.pointer_x));
+    out.u16(static_cast<std::uint16_t>(input.pointer_y));
+    out.u8(input.pointer_pressed ? 1 : 0);
+    out.u16(input.select_frames);
+    out.u8(input.select_down ? 1 : 0);
+    assert(out.at == state + STATE_SIZE && "the core's part fills STATE_CORE_SIZE");
 
     std::memcpy(state, STATE_MAGIC, sizeof STATE_MAGIC);
-    at = state + sizeof STATE_MAGIC;
-    u32_put(at, STATE_VERSION);
-    u32_put(at, static_cast<std::uint32_t>(STATE_SIZE));
-    u32_put(at, crc32(state + STATE_HEADER_SIZE, STATE_SIZE - STATE_HEADER_SIZE));
+    snapshot_writer header{state + sizeof STATE_MAGIC};
+    header.u32(STATE_VERSION);
+    header.u32(static_cast<std::uint32_t>(STATE_SIZE));
+    header.u32(crc32(state + STATE_HEADER_SIZE, STATE_SIZE - STATE_HEADER_SIZE));
     return true;
 }
 
@@ -120,26 +97,26 @@ bool core_state_read(const void *data, std::size_t size)
         return false;
     }
     const auto *const state = static_cast<const std::uint8_t *>(data);
-    const std::uint8_t *at = state + sizeof STATE_MAGIC;
-    if (std::memcmp(state, STATE_MAGIC, sizeof STATE_MAGIC) != 0 || u32_take(at) != STATE_VERSION ||
-        u32_take(at) != STATE_SIZE || u32_take(at) != crc32(state + STATE_HEADER_SIZE, STATE_SIZE - STATE_HEADER_SIZE)) {
+    snapshot_reader header{state + sizeof STATE_MAGIC};
+    if (std::memcmp(state, STATE_MAGIC, sizeof STATE_MAGIC) != 0 || header.u32() != STATE_VERSION ||
+        header.u32() != STATE_SIZE || header.u32() != crc32(state + STATE_HEADER_SIZE, STATE_SIZE - STATE_HEADER_SIZE)) {
         return false;
     }
     // The core's part is checked before the snapshot is read, which changes the program
     // only when the whole state is sound.
-    at = state + STATE_HEADER_SIZE + SNAPSHOT_SIZE;
+    snapshot_reader in{state + STATE_HEADER_SIZE + SNAPSHOT_SIZE};
     core_input_record input = {};
-    const std::uint32_t frame_number = u32_take(at);
-    input.buttons = u16_take(at);
+    const std::uint32_t frame_number = in.u32();
+    input.buttons = in.u16();
     for (std::int16_t &axis : input.axes) {
-        axis = static_cast<std::int16_t>(u16_take(at));
+        axis = static_cast<std::int16_t>(in.u16());
     }
-    const std::uint8_t pointer_read = *at++;
-    input.pointer_x = static_cast<std::int16_t>(u16_take(at));
-    input.pointer_y = static_cast<std::int16_t>(u16_take(at));
-    const std::uint8_t pointer_pressed = *at++;
-    input.select_frames = u16_take(at);
-    const std::uint8_t select_down = *at++;
+    const std::uint8_t pointer_read = in.u8();
+    input.pointer_x = static_cast<std::int16_t>(in.u16());
+    input.pointer_y = static_cast<std::int16_t>(in.u16());
+    const std::uint8_t pointer_pressed = in.u8();
+    input.select_frames = in.u16();
+    const std::uint8_t select_down = in.u8();
     if (pointer_read > 1 || pointer_pressed > 1 || select_down > 1 || input.select_frames > CORE_FRAMES_PER_SECOND ||
         frame_number == 0) {
         return false;

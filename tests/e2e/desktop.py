@@ -221,15 +221,17 @@ def check_window(session):
                       % (width, height, FIELD_WIDTH * SCALE, FIELD_HEIGHT * SCALE))
 
 
-def streams_problem(frame):
+def streams_problem(frame, elsewhere=frozenset()):
+    """None when each emitter pours its element from the top and every particle but those
+    in elsewhere belongs to the stream nearest it."""
     for name, centre in EMITTERS:
         if frame.count(name, centre - 2, 1, centre + 1, 12) == 0:
             return "no %s at the top of its column %d" % (name, centre)
     for y in range(FIELD_HEIGHT):
         for x, name in enumerate(frame.cells[y]):
-            if name == "nothing":
+            if name == "nothing" or (x, y) in elsewhere:
                 continue
-            stream, centre = min(EMITTERS, key=lambda e: abs(e[1] - x))
+            stream, centre = min(EMITTERS, key=lambda emitter: abs(emitter[1] - x))
             if name != stream or abs(x - centre) > STREAM_DRIFT:
                 return "%s at (%d, %d), outside the streams" % (name, x, y)
     return None

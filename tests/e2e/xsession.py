@@ -37,14 +37,15 @@ _PR_SET_PDEATHSIG = 1
 _libc = ctypes.CDLL(None, use_errno=True)
 
 
-def _child_setup():
-    # A session of its own, so the whole group can be ended at once; and ended by the
-    # kernel should this harness be killed before it can clean up.
+def child_setup():
+    """For Popen's preexec_fn: a session of its own, so the whole group can be ended at
+    once; and ended by the kernel should this harness be killed before it can clean up."""
     os.setsid()
     _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
-def _end_process_group(process, grace=3.0):
+def process_group_end(process, grace=3.0):
+    """The process's whole group ended, while the process runs: asked, then after grace seconds killed."""
     if process is None or process.poll() is not None:
         return
     try:
@@ -75,7 +76,7 @@ class XServer:
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
                  "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self._log,
-                stderr=subprocess.STDOUT, preexec_fn=_child_setup)
+                stderr=subprocess.STDOUT, preexec_fn=child_setup)
             os.close(write_end)
             write_end = None
             number = self._read_display_number(read_end, timeout=15.0)
@@ -107,7 +108,7 @@ class XServer:
             except Exception:
                 pass
             self.connection = None
-        _end_process_group(self.process)
+        process_group_end(self.process)
         self._log.close()
 
 
@@ -131,7 +132,7 @@ class Game:
         self._errors = open(self._errors_path, "wb")
         self.process = subprocess.Popen(
             [run_script, program], env=environment, stdin=subprocess.DEVNULL,
-            stdout=self._output, stderr=self._errors, preexec_fn=_child_setup, pass_fds=pass_fds)
+            stdout=self._output, stderr=self._errors, preexec_fn=child_setup, pass_fds=pass_fds)
 
     def running(self):
         return self.process.poll() is None
@@ -152,7 +153,7 @@ class Game:
             return errors.read().decode("utf-8", "replace")
 
     def close(self):
-        _end_process_group(self.process)
+        process_group_end(self.process)
         self._output.close()
         self._errors.close()
 

@@ -28,6 +28,7 @@
 #include "gamepad.h"
 #include "eventhandler.h"
 #include "main.h"
+#include "pad-frontend.h"
 #include "pen.h"
 #include "random.h"
 #include "sandbox.h"
@@ -60,16 +61,6 @@ struct core_api {
     void (*unload_game)();
 };
 
-// What the frontend reports in a frame: the RetroPad's buttons (bit n for id n), its
-// sticks (left x, left y, right x, right y) and the pointer.
-struct pad_input {
-    std::uint16_t buttons = 0;
-    std::int16_t axes[4] = {};
-    std::int16_t pointer_x = 0;
-    std::int16_t pointer_y = 0;
-    bool pointer_pressed = false;
-};
-
 struct frontend_record {
     void *library = nullptr;
     core_api api = {};
@@ -77,7 +68,6 @@ struct frontend_record {
     std::vector<std::uint16_t> frame;   // the last frame handed over, rows packed
     const void *frame_data = nullptr;   // where it was handed over from
     int frames_handed = 0;
-    int input_reads = 0;                // input_state calls since the last poll
     std::vector<int> reads_per_poll;
     std::size_t audio_frames = 0;
     std::vector<std::string> messages;
@@ -194,22 +184,7 @@ std::int16_t input_state(unsigned port, unsigned device, unsigned index, unsigne
     if (!frontend.reads_per_poll.empty()) {
         ++frontend.reads_per_poll.back();
     }
-    const pad_input &input = frontend.input;
-    if (port != 0) {
-        return 0;
-    }
-    switch (device) {
-    case RETRO_DEVICE_JOYPAD:
-        return id < 16 ? (input.buttons >> id & 1) : 0;
-    case RETRO_DEVICE_ANALOG:
-        return id <= RETRO_DEVICE_ID_ANALOG_Y && index <= RETRO_DEVICE_INDEX_ANALOG_RIGHT ? input.axes[index * 2 + id] : 0;
-    case RETRO_DEVICE_POINTER:
-        return id == RETRO_DEVICE_ID_POINTER_X ? input.pointer_x
-               : id == RETRO_DEVICE_ID_POINTER_Y ? input.pointer_y
-               : id == RETRO_DEVICE_ID_POINTER_PRESSED ? input.pointer_pressed : 0;
-    default:
-        return 0;
-    }
+    return pad_frontend_input_state_get(frontend.input, port, device, index, id);
 }
 
 template <typename function>
@@ -338,6 +313,20 @@ constexpr std::uint16_t button(unsigned id)
 std::int16_t pointer_at(int cell, int cells)
 {
     return static_cast<std::int16_t>(((2 * cell + 1) * 0xfffe) / (2 * cells) - 0x7fff);
+}
+
+// The input with these RetroPad buttons held as well (button(id) | ...).
+pad_input pressing(std::uint16_t buttons, pad_input input = {})
+{
+    input.buttons = buttons;
+    return input;
+}
+
+// The input with one stick's axis (pad_input::axes' order) pushed as well.
+pad_input tilting(int axis, std::int16_t value, pad_input input = {})
+{
+    input.axes[axis] = value;
+    return input;
 }
 
 pad_input pointer_input(int x, int y, bool pressed)
@@ -523,8 +512,7 @@ TEST_F(CoreTest, EveryFrameReadsTheSameInputsInTheSameOrder)
 {
     core_frames_run(3, {});
     core_frames_run(3, pointer_input(10, 10, true));
-    pad_input buttons;
-    buttons.buttons = button(RETRO_DEVICE_ID_JOYPAD_B) | button(RETRO_DEVICE_ID_JOYPAD_X);
+    const pad_input buttons = pressing(button(RETRO_DEVICE_ID_JOYPAD_B) | button(RETRO_DEVICE_ID_JOYPAD_X));
     core_frames_run(3, buttons);
     ASSERT_EQ(frontend.reads_per_poll.size(), 9u);
     for (int reads : frontend.reads_per_poll) {
@@ -553,8 +541,7 @@ TEST_F(CoreTest, EachButtonDoesWhatTheHandheldsButtonOfItsLabelDoes)
     for (const button_case &c : cases) {
         SCOPED_TRACE(c.what);
         frontend.api.reset();
-        pad_input pressed;
-        pressed.buttons = c.buttons;
+        const pad_input pressed = pressing(c.buttons);
         play(2, pressed);
         play(2, {});
         EXPECT_EQ(pen.radius, c.radius);
@@ -564,13 +551,11 @@ TEST_F(CoreTest, EachButtonDoesWhatTheHandheldsButtonOfItsLabelDoes)
 
 TEST_F(CoreTest, YTheTriggersAndTheRightStickWorkThePaintElementsEmitter)
 {
-    pad_input x;
-    x.buttons = button(RETRO_DEVICE_ID_JOYPAD_X);
+    const pad_input x = pressing(button(RETRO_DEVICE_ID_JOYPAD_X));
     play(1, x);  // sand
     play(1, {});
     ASSERT_EQ(pen.paint_element, element_sand_ptr);
-    pad_input y;
-    y.buttons = button(RETRO_DEVICE_ID_JOYPAD_Y);
+    const pad_input y = pressing(button(RETRO_DEVICE_ID_JOYPAD_Y));
     play(1, y);
     play(1, {});
     EXPECT_FALSE(emitter_sand.enabled);
@@ -579,16 +564,11 @@ TEST_F(CoreTest, YTheTriggersAndTheRightStickWorkThePaintElementsEmitter)
         pad_input input;
         float flow;
     };
-    pad_input l2, r2, up, down;
-    l2.buttons = button(RETRO_DEVICE_ID_JOYPAD_L2);
-    r2.buttons = button(RETRO_DEVICE_ID_JOYPAD_R2);
-    up.axes[3] = -30000;
-    down.axes[3] = 30000;
     const flow_case cases[] = {
-        {"L2 raises the flow", l2, 0.35f},
-        {"R2 lowers it", r2, 0.3f},
-        {"the right stick up raises it", up, 0.35f},
-        {"and down lowers it", down, 0.3f},
+        {"L2 raises the flow", pressing(button(RETRO_DEVICE_ID_JOYPAD_L2)), 0.35f},
+        {"R2 lowers it", pressing(button(RETRO_DEVICE_ID_JOYPAD_R2)), 0.3f},
+        {"the right stick up raises it", tilting(3, -30000), 0.35f},
+        {"and down lowers it", tilting(3, 30000), 0.3f},
     };
     for (const flow_case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -605,19 +585,15 @@ TEST_F(CoreTest, TheDpadAndTheLeftStickSteerThePenAsTheHandheldsStick)
         pad_input input;
         std::int32_t dx, dy;  // cells a frame
     };
-    pad_input right, up_left, left_stick_down, opposite, stick_and_pad;
-    right.buttons = button(RETRO_DEVICE_ID_JOYPAD_RIGHT);
-    up_left.buttons = button(RETRO_DEVICE_ID_JOYPAD_UP) | button(RETRO_DEVICE_ID_JOYPAD_LEFT);
-    left_stick_down.axes[1] = 32767;
-    opposite.buttons = button(RETRO_DEVICE_ID_JOYPAD_LEFT) | button(RETRO_DEVICE_ID_JOYPAD_RIGHT);
-    stick_and_pad.buttons = button(RETRO_DEVICE_ID_JOYPAD_UP);
-    stick_and_pad.axes[0] = 32767;
     const steer_case cases[] = {
-        {"right", right, 3, 0},
-        {"up and left together: the diagonal", up_left, -3, -3},
-        {"the left stick down", left_stick_down, 0, 3},
-        {"left and right cancel", opposite, 0, 0},
-        {"the d-pad up and the stick right: a straight direction beats a diagonal", stick_and_pad, 0, -3},
+        {"right", pressing(button(RETRO_DEVICE_ID_JOYPAD_RIGHT)), 3, 0},
+        {"up and left together: the diagonal",
+         pressing(button(RETRO_DEVICE_ID_JOYPAD_UP) | button(RETRO_DEVICE_ID_JOYPAD_LEFT)), -3, -3},
+        {"the left stick down", tilting(1, 32767), 0, 3},
+        {"left and right cancel", pressing(button(RETRO_DEVICE_ID_JOYPAD_LEFT) | button(RETRO_DEVICE_ID_JOYPAD_RIGHT)),
+         0, 0},
+        {"the d-pad up and the stick right: a straight direction beats a diagonal",
+         pressing(button(RETRO_DEVICE_ID_JOYPAD_UP), tilting(0, 32767)), 0, -3},
     };
     for (const steer_case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -637,12 +613,10 @@ TEST_F(CoreTest, TheDpadAndTheLeftStickSteerThePenAsTheHandheldsStick)
 
 TEST_F(CoreTest, BDrawsAtThePenAndSelectClearsTheField)
 {
-    pad_input b;
-    b.buttons = button(RETRO_DEVICE_ID_JOYPAD_B);
+    const pad_input b = pressing(button(RETRO_DEVICE_ID_JOYPAD_B));
     play(3, b);
     EXPECT_EQ(cells_holding_count(ELEMENT_WALL), 6) << "the quarter of a disc of radius 2 in the field's corner";
-    pad_input select;
-    select.buttons = button(RETRO_DEVICE_ID_JOYPAD_SELECT);
+    const pad_input select = pressing(button(RETRO_DEVICE_ID_JOYPAD_SELECT));
     play(1, select);
     EXPECT_EQ(cells_holding_count(ELEMENT_WALL), 0);
 }
@@ -663,8 +637,7 @@ TEST_F(CoreTest, ThePointerMovesThePenAndDrawsWhilePressedButARestingPointerPull
         EXPECT_EQ(sandbox_particle_get(x, 50), ELEMENT_WALL) << x;
     }
     // The d-pad moves the pen away; the resting pointer leaves it there.
-    pad_input down = pointer_input(140, 50, false);
-    down.buttons = button(RETRO_DEVICE_ID_JOYPAD_DOWN);
+    const pad_input down = pressing(button(RETRO_DEVICE_ID_JOYPAD_DOWN), pointer_input(140, 50, false));
     play(10, down);
     play(5, pointer_input(140, 50, false));
     EXPECT_EQ(pen.x, 140);
@@ -689,13 +662,11 @@ TEST_F(CoreTest, SelectHeldForASecondClearsOnlyThen)
 {
     frontend.options["grittle_clear"] = "Select held for a second";
     frontend.options_changed = true;
-    pad_input b;
-    b.buttons = button(RETRO_DEVICE_ID_JOYPAD_B);
+    const pad_input b = pressing(button(RETRO_DEVICE_ID_JOYPAD_B));
     play(2, b);
     play(1, {});
     ASSERT_GT(cells_holding_count(ELEMENT_WALL), 0);
-    pad_input select;
-    select.buttons = button(RETRO_DEVICE_ID_JOYPAD_SELECT);
+    const pad_input select = pressing(button(RETRO_DEVICE_ID_JOYPAD_SELECT));
     play(20, select);
     play(1, {});
     EXPECT_GT(cells_holding_count(ELEMENT_WALL), 0) << "a third of a second's press";
@@ -730,25 +701,24 @@ TEST_F(CoreTest, TheCoreIsTheProgramFrameForFrame)
         pad_input input;
     };
     std::vector<step> script;
-    const auto with = [](std::uint16_t buttons, pad_input input = {}) { input.buttons = buttons; return input; };
     script.push_back({30, {}});
-    script.push_back({2, with(button(RETRO_DEVICE_ID_JOYPAD_L))});
-    script.push_back({40, with(button(RETRO_DEVICE_ID_JOYPAD_B) | button(RETRO_DEVICE_ID_JOYPAD_RIGHT))});
-    script.push_back({30, with(button(RETRO_DEVICE_ID_JOYPAD_B) | button(RETRO_DEVICE_ID_JOYPAD_DOWN))});
-    script.push_back({2, with(button(RETRO_DEVICE_ID_JOYPAD_X))});
+    script.push_back({2, pressing(button(RETRO_DEVICE_ID_JOYPAD_L))});
+    script.push_back({40, pressing(button(RETRO_DEVICE_ID_JOYPAD_B) | button(RETRO_DEVICE_ID_JOYPAD_RIGHT))});
+    script.push_back({30, pressing(button(RETRO_DEVICE_ID_JOYPAD_B) | button(RETRO_DEVICE_ID_JOYPAD_DOWN))});
+    script.push_back({2, pressing(button(RETRO_DEVICE_ID_JOYPAD_X))});
     script.push_back({2, {}});
-    script.push_back({2, with(button(RETRO_DEVICE_ID_JOYPAD_X))});
+    script.push_back({2, pressing(button(RETRO_DEVICE_ID_JOYPAD_X))});
     script.push_back({20, pointer_input(200, 60, true)});
     script.push_back({20, pointer_input(260, 90, true)});
-    script.push_back({2, with(button(RETRO_DEVICE_ID_JOYPAD_L2), pointer_input(260, 90, false))});
-    script.push_back({2, with(button(RETRO_DEVICE_ID_JOYPAD_Y), pointer_input(260, 90, false))});
+    script.push_back({2, pressing(button(RETRO_DEVICE_ID_JOYPAD_L2), pointer_input(260, 90, false))});
+    script.push_back({2, pressing(button(RETRO_DEVICE_ID_JOYPAD_Y), pointer_input(260, 90, false))});
     pad_input stick = pointer_input(260, 90, false);
     stick.axes[0] = -32000;
     stick.axes[1] = 20000;
-    script.push_back({30, with(button(RETRO_DEVICE_ID_JOYPAD_B), stick)});
-    script.push_back({2, with(button(RETRO_DEVICE_ID_JOYPAD_A))});
+    script.push_back({30, pressing(button(RETRO_DEVICE_ID_JOYPAD_B), stick)});
+    script.push_back({2, pressing(button(RETRO_DEVICE_ID_JOYPAD_A))});
     script.push_back({60, pointer_input(100, 200, true)});
-    script.push_back({2, with(button(RETRO_DEVICE_ID_JOYPAD_SELECT))});
+    script.push_back({2, pressing(button(RETRO_DEVICE_ID_JOYPAD_SELECT))});
     script.push_back({40, pointer_input(30, 30, true)});
     script.push_back({60, {}});
 
@@ -807,8 +777,7 @@ TEST_F(CoreTest, EachChangeOfWhatThePenHoldsPostsOneMessage)
     for (const message_case &c : cases) {
         SCOPED_TRACE(c.what);
         frontend.messages.clear();
-        pad_input pressed;
-        pressed.buttons = c.buttons;
+        const pad_input pressed = pressing(c.buttons);
         core_frames_run(3, pressed);
         core_frames_run(3, {});
         EXPECT_EQ(frontend.messages, c.messages);
@@ -816,8 +785,7 @@ TEST_F(CoreTest, EachChangeOfWhatThePenHoldsPostsOneMessage)
     // A frontend without the newer message call gets the plain one.
     frontend.message_version = 0;
     frontend.messages.clear();
-    pad_input x;
-    x.buttons = button(RETRO_DEVICE_ID_JOYPAD_X);
+    const pad_input x = pressing(button(RETRO_DEVICE_ID_JOYPAD_X));
     core_frames_run(1, x);
     core_frames_run(1, {});
     EXPECT_EQ(frontend.messages, std::vector<std::string>{"salt"});
@@ -891,16 +859,14 @@ TEST_F(CoreTest, TheLogStaysWhenTheFrontendHandsItsEnvironmentOverAgain)
 
 TEST_F(CoreTest, ARestoredStateGoesOnBitForBitAsTheSavedOneDid)
 {
-    pad_input b = pointer_input(100, 100, true);
-    b.buttons = button(RETRO_DEVICE_ID_JOYPAD_L);
+    const pad_input b = pressing(button(RETRO_DEVICE_ID_JOYPAD_L), pointer_input(100, 100, true));
     core_frames_run(60, b);
     core_frames_run(30, pointer_input(150, 130, true));
     const std::vector<std::uint8_t> saved = core_state();
     EXPECT_LT(saved.size(), 40000u) << "small, for a rewind buffer that takes one a frame";
     const auto later = [] {
         std::vector<std::vector<std::uint16_t>> frames;
-        pad_input stroke = pointer_input(200, 150, true);
-        stroke.buttons = button(RETRO_DEVICE_ID_JOYPAD_X);
+        const pad_input stroke = pressing(button(RETRO_DEVICE_ID_JOYPAD_X), pointer_input(200, 150, true));
         for (int i = 0; i < 40; ++i) {
             core_frames_run(1, i < 20 ? stroke : pointer_input(220, 60, false));
             frames.push_back(frontend.frame);
@@ -924,22 +890,8 @@ TEST_F(CoreTest, AStateOfAnotherSizeOrVersionOrDamagedIsRefusedAndTheGameGoesOn)
     core_frames_run(5, {});
     const std::vector<std::uint8_t> before = core_state();
 
-    // The CRC-32 of zlib, as the header's checksum is.
-    const auto crc = [](const std::uint8_t *bytes, std::size_t length) {
-        std::uint32_t c = 0xffffffffu;
-        for (std::size_t i = 0; i < length; ++i) {
-            c ^= bytes[i];
-            for (int bit = 0; bit < 8; ++bit) {
-                c = (c & 1u) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            }
-        }
-        return c ^ 0xffffffffu;
-    };
-    const auto resealed = [&](std::vector<std::uint8_t> state) {
-        const std::uint32_t sum = crc(state.data() + 16, state.size() - 16);
-        for (int i = 0; i < 4; ++i) {
-            state[12 + i] = static_cast<std::uint8_t>(sum >> (8 * i));
-        }
+    const auto resealed = [](std::vector<std::uint8_t> state) {
+        pad_frontend_state_reseal(state);
         return state;
     };
     struct refused_case {
@@ -988,8 +940,7 @@ TEST_F(CoreTest, AStateOfAnotherSizeOrVersionOrDamagedIsRefusedAndTheGameGoesOn)
 
 TEST_F(CoreTest, ResetStartsANewGame)
 {
-    pad_input b = pointer_input(60, 60, true);
-    b.buttons = button(RETRO_DEVICE_ID_JOYPAD_X) | button(RETRO_DEVICE_ID_JOYPAD_L);
+    const pad_input b = pressing(button(RETRO_DEVICE_ID_JOYPAD_X) | button(RETRO_DEVICE_ID_JOYPAD_L), pointer_input(60, 60, true));
     play(20, b);
     ASSERT_GT(cells_holding_count(ELEMENT_SAND), 0);
     frontend.api.reset();
@@ -1007,8 +958,7 @@ TEST_F(CoreTest, ResetStartsANewGame)
 
 TEST_F(CoreTest, StartAsksTheFrontendToEndTheGame)
 {
-    pad_input start;
-    start.buttons = button(RETRO_DEVICE_ID_JOYPAD_START);
+    const pad_input start = pressing(button(RETRO_DEVICE_ID_JOYPAD_START));
     core_frames_run(1, start);
     EXPECT_TRUE(frontend.shutdown_asked);
     frontend.shutdown_asked = false;

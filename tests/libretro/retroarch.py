@@ -22,7 +22,6 @@ RetroArch's standard input instead, and saves and loads states as a player does.
 """
 
 import argparse
-import ctypes
 import os
 import pty
 import re
@@ -40,8 +39,9 @@ import zlib
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from desktop import EMITTERS, PEN_RADIUS, STREAM_DRIFT, describe, difference, stroke  # noqa: E402
-from xsession import FIELD_HEIGHT, FIELD_WIDTH, Classifier, Failure, Frame, load_palette  # noqa: E402
+from desktop import PEN_RADIUS, describe, difference, streams_problem, stroke  # noqa: E402
+from xsession import (FIELD_HEIGHT, FIELD_WIDTH, Classifier, Failure, Frame, child_setup,  # noqa: E402
+                      load_palette, process_group_end)
 
 # How long one run of RetroArch may take before it is ended: each takes a second or two at most.
 RUN_TIMEOUT = 30.0
@@ -185,26 +185,6 @@ def strokes_play(replay):
 
 # --- one run of RetroArch ---
 
-_PR_SET_PDEATHSIG = 1
-_libc = ctypes.CDLL(None, use_errno=True)
-
-
-def _child_setup():
-    # A session of its own, so that the whole group (dbus-run-session, its bus and
-    # RetroArch) can be ended at once; and ended by the kernel should this test be killed.
-    os.setsid()
-    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
-
-
-def _end_process_group(process):
-    if process.poll() is None:
-        try:
-            os.killpg(process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-    process.wait()
-
-
 class Run:
     """A folder with RetroArch's configuration, folders and the core in it, for one run."""
 
@@ -257,13 +237,13 @@ class Run:
                 self.command("-P", path, "--max-frames=%d" % (frames or replay.frames),
                              "--max-frames-ss", "--max-frames-ss-path=" + self.shot),
                 env=self.environment(), cwd=self.folder, stdin=subprocess.DEVNULL, stdout=log,
-                stderr=subprocess.STDOUT, preexec_fn=_child_setup)
+                stderr=subprocess.STDOUT, preexec_fn=child_setup)
             try:
                 self.status = process.wait(RUN_TIMEOUT)
             except subprocess.TimeoutExpired:
                 raise Failure("RetroArch still ran %.0f s later" % RUN_TIMEOUT)
             finally:
-                _end_process_group(process)
+                process_group_end(process)
         if "Starting movie playback" not in self.log():
             raise Failure("RetroArch did not play the replay file:\n%s" % self.log()[-2000:])
 
@@ -284,6 +264,16 @@ class Run:
             raise Failure("the last frame is %d x %d, not the core's %d x %d"
                           % (image.size + (FIELD_WIDTH, FIELD_HEIGHT)))
         return Frame(image.tobytes("raw", "BGRX"), FIELD_WIDTH, FIELD_HEIGHT, classifier)
+
+    def last_frame(self, replay, classifier):
+        """Plays the replay, which RetroArch must end cleanly, and gives its last frame; the
+        log and the frame are kept either way."""
+        try:
+            self.play(replay)
+            self.ended_cleanly()
+            return self.frame(classifier)
+        finally:
+            self.keep()
 
     def keep(self):
         """The log and the last frame, to the artefacts' folder."""
@@ -309,7 +299,7 @@ class Commands:
         try:
             self.process = subprocess.Popen(
                 run.command(), env=run.environment(), cwd=run.folder, stdin=subprocess.PIPE,
-                stdout=self._terminal, stderr=self._log, preexec_fn=_child_setup)
+                stdout=self._terminal, stderr=self._log, preexec_fn=child_setup)
         finally:
             os.close(self._terminal)
         self._replies = terminal
@@ -370,7 +360,7 @@ class Commands:
             raise Failure("RetroArch did not quit")
 
     def close(self):
-        _end_process_group(self.process)
+        process_group_end(self.process)
         os.close(self._replies)
         self._log.close()
 
@@ -441,22 +431,6 @@ def pen_ring(centre, radius):
             and radius ** 2 < dx ** 2 + dy ** 2 <= (radius + 1) ** 2}
 
 
-def streams_problem(frame, elsewhere=frozenset()):
-    """None when each emitter pours its element from the top and every particle but those
-    in elsewhere belongs to the stream nearest it."""
-    for name, centre in EMITTERS:
-        if frame.count(name, centre - 2, 1, centre + 1, 12) == 0:
-            return "no %s at the top of its column %d" % (name, centre)
-    for y in range(FIELD_HEIGHT):
-        for x, name in enumerate(frame.cells[y]):
-            if name == "nothing" or (x, y) in elsewhere:
-                continue
-            stream, centre = min(EMITTERS, key=lambda emitter: abs(emitter[1] - x))
-            if name != stream or abs(x - centre) > STREAM_DRIFT:
-                return "%s at (%d, %d), outside the streams" % (name, x, y)
-    return None
-
-
 def messages(log):
     """The texts the core posted, in order."""
     return re.findall(r"^\[INFO\] \[Environ\]: SET_MESSAGE(?:_EXT)?: (.*)$", log, re.M)
@@ -473,12 +447,7 @@ def check_strokes(options, root, classifier):
     replay.press("x")     # wall -> sand
     replay.press("a")     # sand -> wall
     replay.play(60 - replay.frames)
-    try:
-        run.play(replay)
-        run.ended_cleanly()
-        frame = run.frame(classifier)
-    finally:
-        run.keep()
+    frame = run.last_frame(replay, classifier)
     yield "the four streams pour", streams_problem(frame, walls)
     yield "the pointer's and the pad's strokes are the walls", difference(frame.where("wall"), walls)
     log = run.log()
@@ -504,12 +473,7 @@ def check_clear(options, root, classifier):
     replay.play(130 - replay.frames)
     replay.press("select")
     replay.play(20)
-    try:
-        run.play(replay)
-        run.ended_cleanly()
-        frame = run.frame(classifier)
-    finally:
-        run.keep()
+    frame = run.last_frame(replay, classifier)
 
     def cleared():
         walls = frame.where("wall")
