@@ -59,11 +59,15 @@ static_assert(control_rows_in_order(), "row n is the layout of handheld button n
 
 void controls_map()
 {
+    // The action buttons' assignment, loaded as one table.
+    eventhandler_map_entry assignment[GP2X_BUTTONS_MAX];
+    int count = 0;
     for (const controls_row &row : control_rows) {
         if (row.action_handle != nullptr) {
-            eventhandler_joybutton_map(row.button, *row.action_handle);
+            assignment[count++] = {row.button, *row.action_handle};
         }
     }
+    eventhandler_joybutton_map_load(assignment, count);
     stick_init_default();
     gp2x_keyboard_init_default();
 }
