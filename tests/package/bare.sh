@@ -155,7 +155,7 @@ in_copy() {
   shift
   local as=()
   if [ "$1" = --user ]; then as=(runuser -u "$2" --); shift 2; fi
-  chroot "$copy" "${as[@]}" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin:/usr/games \
+  chroot "$copy" "${as[@]}" /usr/bin/env -i --default-signal=INT PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin:/usr/games \
     HOME="$([ ${#as[@]} -eq 0 ] && echo /root || echo "/home/${as[2]}")" LANG=C.UTF-8 TERM=dumb \
     DISPLAY="$display" DEBIAN_FRONTEND=noninteractive "$@"
 }
